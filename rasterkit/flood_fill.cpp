@@ -1,0 +1,97 @@
+#include "rasterkit.h"
+
+#include <cstdint>
+
+namespace {
+
+// One pending call of the recursive span fill, after its span has been painted: the row of the
+// span, the next column of the span whose neighbours are still to be tried, the right scan's stop
+// (exclusive), and whether the row above (0) or below (1) of that column comes next.
+struct FillFrame {
+    std::uint16_t y;
+    std::uint16_t column;
+    std::uint16_t end;
+    std::uint16_t below;
+};
+
+// A frame is pushed only by a call whose seed pixel held neither the border nor the fill colour and
+// which then painted it with fill. Pixels never lose the fill colour, so the seeds of the frames on
+// the stack are distinct pixels of the Screen: the depth can never exceed the number of pixels.
+constexpr int FILL_STACK_SIZE = SCREEN_WIDTH * SCREEN_HEIGHT;
+
+FillFrame fill_stack[FILL_STACK_SIZE]; // explicit recursion of flood_fill, program-wide, never freed
+int fill_depth = 0;
+
+// Steps 1 to 4 of one call: the seed test, the seed, the left scan and the right scan. Pushes the
+// call's frame for step 5 when it painted anything.
+void start_fill_call(int x, int y, Color fill, Color border)
+{
+    const Color seed = get_pixel(x, y);
+    if (seed == border || seed == fill) {
+        return;
+    }
+    put_pixel(x, y, fill);
+
+    // The left scan never looks at column 0: it stops on a border pixel's column or at i = 0.
+    int i = x - 1;
+    while (i > 0) {
+        if (get_pixel(i, y) == border) {
+            break;
+        }
+        put_pixel(i, y, fill);
+        --i;
+    }
+    // Only the border colour stops a scan; pixels already holding fill are painted again.
+    int j = x + 1;
+    while (j < SCREEN_WIDTH) {
+        if (get_pixel(j, y) == border) {
+            break;
+        }
+        put_pixel(j, y, fill);
+        ++j;
+    }
+
+    // Step 5 runs from the left scan's stop (so it also tries the pixels beside the left border,
+    // which touch the span only at a corner) up to, not including, the right scan's stop; never left
+    // of column 0 (a seed in column 0 leaves i = -1).
+    const int first = i < 0 ? 0 : i;
+    fill_stack[fill_depth] = FillFrame{
+        .y = static_cast<std::uint16_t>(y),
+        .column = static_cast<std::uint16_t>(first),
+        .end = static_cast<std::uint16_t>(j),
+        .below = 0,
+    };
+    ++fill_depth;
+}
+
+} // namespace
+
+void flood_fill(int x, int y, Color fill, Color border)
+{
+    fill_depth = 0;
+    start_fill_call(x, y, fill, border);
+    while (fill_depth > 0) {
+        FillFrame &frame = fill_stack[fill_depth - 1];
+        if (frame.column >= frame.end) {
+            --fill_depth;
+            continue;
+        }
+        const int column = frame.column;
+        const int row = frame.y;
+        // The frame is advanced before the nested call starts, so the call runs to its end (all
+        // frames above this one) before the frame is looked at again: depth first, as recursion.
+        if (frame.below == 0) {
+            frame.below = 1;
+            // Row 0 is never entered from another row: the upward call is made from rows above 1.
+            if (row > 1) {
+                start_fill_call(column, row - 1, fill, border);
+            }
+        } else {
+            frame.below = 0;
+            ++frame.column;
+            if (row < SCREEN_HEIGHT - 1) {
+                start_fill_call(column, row + 1, fill, border);
+            }
+        }
+    }
+}

@@ -1,0 +1,10 @@
+// Shared set-up for in-process tests that draw on the real Screen (dummy video driver).
+#pragma once
+
+#include "rasterkit.h"
+
+// Opens the Screen once per test process; later calls only return.
+void open_test_screen();
+
+// Opens the Screen if needed and clears it to white.
+void fresh_white_screen();

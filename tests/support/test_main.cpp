@@ -1,0 +1,12 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char **argv)
+{
+    // In-process tests open the real Screen through SDL's dummy video driver: no display needed.
+    // A test that wants another driver sets it itself before opening the display.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
