@@ -1,0 +1,6 @@
+#include "config.h"
+
+int main()
+{
+    return run_tiling(DECAGRID_TILING_CONFIG);
+}
