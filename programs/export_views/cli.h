@@ -1,0 +1,29 @@
+// The command line of export_views: options first or last, one program name (or "all").
+#pragma once
+
+#include <array>
+#include <string_view>
+
+// The windowed programs, in the order "all" exports them. pentagrid_index_table is a console
+// program: it shows no view, so it is named only to say so.
+constexpr std::array<std::string_view, 6> WINDOWED_PROGRAMS = {
+    "pentagrid_index_map", "pentagrid_tiling", "pentagrid_tiling_unshifted",
+    "tetragrid_tiling",    "decagrid_tiling",  "decagrid_tiling_offsets",
+};
+constexpr int ALL_PROGRAMS = -1;
+
+struct ExportOptions {
+    bool seed_given;
+    unsigned seed;             // srand(seed) right after the display is opened
+    const char *output_folder; // created when missing; every file goes into it
+    bool every_flip;           // also one PNG per SDL_Flip
+    bool final_only;           // only the last view, as <program>.png, and no SVG or summary
+    int program;               // index into WINDOWED_PROGRAMS, or ALL_PROGRAMS
+};
+
+enum class ParseOutcome { run, help, usage_error };
+
+// Fills options from argv. A usage error prints one line to standard error before returning.
+ParseOutcome parse_command_line(int argc, char **argv, ExportOptions &options);
+
+void print_usage();

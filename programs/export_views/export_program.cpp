@@ -1,0 +1,213 @@
+#include "export_program.h"
+
+#include "output_file.h"
+#include "png_writer.h"
+#include "summary.h"
+#include "svg_writer.h"
+#include "tiling_record.h"
+
+#include "decagrid_tiling/config.h"
+#include "decagrid_tiling_offsets/config.h"
+#include "pentagrid_index_map/index_map.h"
+#include "pentagrid_tiling/config.h"
+#include "pentagrid_tiling_unshifted/config.h"
+#include "tetragrid_tiling/config.h"
+
+#include "multigrid.h"
+#include "rasterkit.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+// The tiling configuration of each entry of WINDOWED_PROGRAMS; null for the index map.
+constexpr std::array<const TilingConfig *, WINDOWED_PROGRAMS.size()> TILING_CONFIGS = {
+    nullptr,
+    &PENTAGRID_TILING_CONFIG,
+    &PENTAGRID_TILING_UNSHIFTED_CONFIG,
+    &TETRAGRID_TILING_CONFIG,
+    &DECAGRID_TILING_CONFIG,
+    &DECAGRID_TILING_OFFSETS_CONFIG,
+};
+
+// Every pair of lines of different families crosses once: C(N, 2) * L * L rhombi.
+constexpr int rhombi_of(const TilingConfig &config)
+{
+    return config.family_count * (config.family_count - 1) / 2 * config.lines_per_family *
+           config.lines_per_family;
+}
+
+constexpr bool tables_agree()
+{
+    for (std::size_t p = 1; p < WINDOWED_PROGRAMS.size(); ++p) {
+        const TilingConfig &config = *TILING_CONFIGS[p];
+        if (WINDOWED_PROGRAMS[p] != std::string_view(config.name) || rhombi_of(config) > MAX_EXPORT_RHOMBI ||
+            config.shape_candidates > MAX_SHAPE_CLASSES) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(tables_agree(), "each tiling program's name, rhombi and classes must fit the export tables");
+
+// The export under way: program-wide because the engine's hooks are plain function pointers.
+struct ExportState {
+    const char *folder;
+    const char *program;
+    bool every_flip;
+    bool final_only;
+    int views;
+    int flips;
+    bool failed; // a file could not be written; nothing more is written
+};
+
+ExportState state;
+TilingRecord tiling;   // the rhombi of the tiling program being exported
+TilingSummary summary; // of tiling
+
+bool write_screen(const char *kind, int number)
+{
+    if (state.failed) {
+        return false;
+    }
+    char name[256];
+    if (number > 0) {
+        std::snprintf(name, sizeof name, "%s-%s%d.png", state.program, kind, number);
+    } else {
+        std::snprintf(name, sizeof name, "%s.png", state.program);
+    }
+    state.failed = !export_screen_png(state.folder, name);
+    if (!state.failed) {
+        std::printf("%s/%s\n", state.folder, name);
+    }
+    return !state.failed;
+}
+
+// Where the program flips the Screen and waits for a key.
+void show_view()
+{
+    note_flip();
+    ++state.views;
+    if (!state.final_only) {
+        write_screen("view", state.views);
+    }
+}
+
+void record_tile(const TileVisit &visit)
+{
+    // Each rhombus is visited from both of its lines; the visit from the lower family stands for it.
+    if (visit.family > visit.crossing_family || state.failed) {
+        return;
+    }
+    if (tiling.rhombus_count == MAX_EXPORT_RHOMBI) {
+        std::fprintf(stderr, "export_views: %s has more than %d rhombi\n", state.program, MAX_EXPORT_RHOMBI);
+        state.failed = true;
+        return;
+    }
+    ExportRhombus &rhombus = tiling.rhombi[tiling.rhombus_count++];
+    const WalkPoint corners[4] = {visit.a, visit.b, visit.b_next, visit.a_next};
+    for (int k = 0; k < 4; ++k) {
+        rhombus.x[k] = corners[k].x;
+        // Exact in double: a float subtracted from 600 needs no more than double's significand.
+        rhombus.y[k] = 600.0 - static_cast<double>(corners[k].y);
+    }
+    rhombus.shape_class = visit.shape_class;
+    // Before the first shape match there is no class, and the program leaves such a rhombus white.
+    const Color colour =
+        visit.shape_class >= 0 && visit.shape_class < PALETTE_SIZE ? Palette[visit.shape_class] : white;
+    SDL_GetRGB(colour, Screen->format, &rhombus.red, &rhombus.green, &rhombus.blue);
+}
+
+bool export_tiling(const TilingConfig &config)
+{
+    tiling.family_count = config.family_count;
+    tiling.lines_per_family = config.lines_per_family;
+    tiling.rhombus_count = 0;
+    run_tiling_views(config, TilingHooks{.show_view = show_view, .visit_tile = record_tile});
+    if (state.final_only) {
+        // The Screen still holds the last view: nothing is drawn after it.
+        return write_screen("", 0);
+    }
+    if (state.failed) {
+        return false;
+    }
+    char name[256];
+    std::snprintf(name, sizeof name, "%s.svg", state.program);
+    if (!export_svg(state.folder, name, state.program, tiling)) {
+        return false;
+    }
+    std::printf("%s/%s\n", state.folder, name);
+    summarise_tiling(tiling, summary);
+    std::snprintf(name, sizeof name, "%s.json", state.program);
+    if (!export_summary(state.folder, name, state.program, summary)) {
+        return false;
+    }
+    std::printf("%s/%s\n", state.folder, name);
+    return true;
+}
+
+} // namespace
+
+bool prepare_output_folder(const char *folder)
+{
+    if (mkdir(folder, 0777) == 0) {
+        return true;
+    }
+    const int reason = errno;
+    struct stat status;
+    if (reason == EEXIST && stat(folder, &status) == 0) {
+        if (S_ISDIR(status.st_mode)) {
+            return true;
+        }
+        report_write_failure(folder, std::strerror(ENOTDIR));
+        return false;
+    }
+    report_write_failure(folder, std::strerror(reason));
+    return false;
+}
+
+void note_flip()
+{
+    if (state.program == nullptr) {
+        return;
+    }
+    ++state.flips;
+    if (state.every_flip) {
+        write_screen("flip", state.flips);
+    }
+}
+
+bool export_program(int program, const ExportOptions &options)
+{
+    const char *name = WINDOWED_PROGRAMS[static_cast<std::size_t>(program)].data();
+    state = ExportState{
+        .folder = options.output_folder,
+        .program = nullptr,
+        .every_flip = options.every_flip,
+        .final_only = options.final_only,
+        .views = 0,
+        .flips = 0,
+        .failed = false,
+    };
+    open_display(name);
+    if (options.seed_given) {
+        std::srand(options.seed);
+    }
+    state.program = name;
+
+    const TilingConfig *config = TILING_CONFIGS[static_cast<std::size_t>(program)];
+    if (config != nullptr) {
+        return export_tiling(*config) && !state.failed;
+    }
+    draw_index_map();
+    show_view(); // the map's one flip and wait
+    if (state.final_only) {
+        write_screen("", 0);
+    }
+    return !state.failed;
+}

@@ -1,0 +1,69 @@
+#include "png_writer.h"
+
+#include "output_file.h"
+
+#include <png.h>
+
+#include <csetjmp>
+
+namespace {
+
+RgbPicture screen_copy; // the picture being written, program-wide like the Screen it copies
+
+} // namespace
+
+void copy_screen_rgb(RgbPicture &picture)
+{
+    std::size_t i = 0;
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        for (int x = 0; x < SCREEN_WIDTH; ++x) {
+            SDL_GetRGB(get_pixel(x, y), Screen->format, &picture[i], &picture[i + 1], &picture[i + 2]);
+            i += 3;
+        }
+    }
+}
+
+bool write_png(std::FILE *stream, const RgbPicture &picture)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr) {
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    // libpng reports its errors by longjmp back here; nothing below owns anything that a jump
+    // would leak apart from the two structs destroyed here.
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, stream);
+    png_set_IHDR(png, info, SCREEN_WIDTH, SCREEN_HEIGHT, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 9);
+    png_write_info(png, info);
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        png_write_row(png, &picture[static_cast<std::size_t>(y) * SCREEN_WIDTH * 3]);
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+bool export_screen_png(const char *folder, const char *file_name)
+{
+    copy_screen_rgb(screen_copy);
+    OutputFile file;
+    if (!open_output(folder, file_name, file)) {
+        return false;
+    }
+    if (!write_png(file.stream, screen_copy)) {
+        discard_output(file);
+        report_write_failure(file.final_path, "PNG encoding failed");
+        return false;
+    }
+    return commit_output(file);
+}
