@@ -4,11 +4,23 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
+#include <cstring>
 
 namespace {
 
 RgbPicture screen_copy; // the picture being written, program-wide like the Screen it copies
+
+// libpng would print its messages itself; the caller reports the failure in its own one line.
+[[noreturn]] void png_failed(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void png_warned(png_structp, png_const_charp)
+{
+}
 
 } // namespace
 
@@ -25,7 +37,7 @@ void copy_screen_rgb(RgbPicture &picture)
 
 bool write_png(std::FILE *stream, const RgbPicture &picture)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_failed, png_warned);
     if (png == nullptr) {
         return false;
     }
@@ -60,9 +72,14 @@ bool export_screen_png(const char *folder, const char *file_name)
     if (!open_output(folder, file_name, file)) {
         return false;
     }
+    errno = 0;
     if (!write_png(file.stream, screen_copy)) {
+        // libpng stops at the first failed write of the stream, whose errno says why (a full disk,
+        // a file size limit); anything else is libpng's own failure.
+        const int reason = errno;
+        const bool stream_failed = std::ferror(file.stream) != 0 && reason != 0;
         discard_output(file);
-        report_write_failure(file.final_path, "PNG encoding failed");
+        report_write_failure(file.final_path, stream_failed ? std::strerror(reason) : "PNG encoding failed");
         return false;
     }
     return commit_output(file);

@@ -1,0 +1,124 @@
+// The command-line manners of export_views: usage errors, write failures, and what they leave behind.
+#include "png_reader.h"
+#include "run_export.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+int line_count(const std::string &text)
+{
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(ExportCommandLine, UsageErrorsExitTwoWithOneLineAndWriteNothing)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"hexagrid_tiling"}, "unknown program 'hexagrid_tiling'"},
+        {{"--colour", "all"}, "unknown option '--colour'"},
+        {{"all", "-x"}, "unknown option '-x'"},
+        {{"--seed", "-1", "all"}, "bad seed"},
+        {{"--seed", "12x", "all"}, "bad seed"},
+        {{"--seed", " 12", "all"}, "bad seed"},
+        {{"--seed", "", "all"}, "bad seed"},
+        {{"--seed", "4294967296", "all"}, "bad seed"},
+        {{"--seed", "99999999999999999999999", "all"}, "bad seed"},
+        {{"all", "--seed"}, "missing value after '--seed'"},
+        {{"all", "--out"}, "missing output folder after '--out'"},
+        {{}, "no program named"},
+        {{"tetragrid_tiling", "decagrid_tiling"}, "more than one program named: 'decagrid_tiling'"},
+        {{"pentagrid_index_table"}, "console program"},
+        {{"--every-flip", "--final-only", "all"}, "--every-flip and --final-only exclude each other"},
+    };
+    for (const Case &c : cases) {
+        const std::string folder = make_work_folder("usage");
+        const std::string out = folder + "/out";
+        std::vector<std::string> arguments = {"--out", out};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const ExportRun run = run_export(arguments, RunSettings{.working_folder = folder});
+        std::string shown;
+        for (const std::string &argument : c.arguments) {
+            shown += " [" + argument + "]";
+        }
+        EXPECT_EQ(run.status, 2) << shown;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << shown << ": " << run.err;
+        EXPECT_EQ(run.err.rfind("export_views: ", 0), 0u) << shown << ": " << run.err;
+        EXPECT_EQ(line_count(run.err), 1) << shown << ": " << run.err;
+        EXPECT_EQ(run.out, "") << shown;
+        EXPECT_EQ(folder_entries(folder), std::vector<std::string>{})
+            << shown << ": the output folder was made";
+        std::filesystem::remove_all(folder);
+    }
+}
+
+TEST(ExportCommandLine, HelpShowsUsageAndExamples)
+{
+    const ExportRun run = run_export({"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind("Usage: export_views [--seed N] [--out DIR]", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("Examples:"), std::string::npos);
+    EXPECT_NE(run.out.find("decagrid_tiling_offsets"), std::string::npos);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run_export({"tetragrid_tiling", "-h"}).out, run.out);
+}
+
+TEST(ExportCommandLine, UnusableOutputFolderExitsOne)
+{
+    const std::string folder = make_work_folder("unusable");
+    const std::string plain_file = folder + "/plain_file";
+    std::ofstream(plain_file) << "not a folder\n";
+    struct Case {
+        std::string out;
+        std::string message;
+    };
+    const Case cases[] = {
+        {plain_file, "cannot write " + plain_file + ": Not a directory"},
+        {folder + "/missing/out", "cannot write " + folder + "/missing/out: No such file or directory"},
+        {plain_file + "/out", "cannot write " + plain_file + "/out: Not a directory"},
+    };
+    for (const Case &c : cases) {
+        const ExportRun run = run_export({"--seed", "1", "--out", c.out, "tetragrid_tiling"});
+        EXPECT_EQ(run.status, 1) << c.out;
+        EXPECT_EQ(run.err, "export_views: " + c.message + "\n") << c.out;
+    }
+    EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"plain_file"});
+    EXPECT_EQ(read_text(plain_file), "not a folder\n");
+    std::filesystem::remove_all(folder);
+}
+
+// A file that cannot be finished is never left behind, neither under its name nor as a temporary.
+TEST(ExportWriteFailure, FileTooLargeLeavesNothingBehind)
+{
+    const std::string out = make_work_folder("too-large");
+    const ExportRun run = run_export({"--seed", "1", "--out", out, "tetragrid_tiling"},
+                                     RunSettings{.working_folder = "", .file_size_limit = 1000});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "export_views: cannot write " + out + "/tetragrid_tiling-view1.png: File too large\n");
+    EXPECT_EQ(folder_entries(out), std::vector<std::string>{});
+    std::filesystem::remove_all(out);
+}
+
+// The first view of tetragrid_tiling (black grid lines only) packs into about 6.5 kB, the second
+// (coloured discs on top) into about 9 kB: a limit between them stops the export at the second.
+TEST(ExportWriteFailure, FailureMidwayKeepsOnlyTheFinishedFiles)
+{
+    const std::string out = make_work_folder("midway");
+    const ExportRun run = run_export({"--seed", "1", "--out", out, "tetragrid_tiling"},
+                                     RunSettings{.working_folder = "", .file_size_limit = 7600});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "export_views: cannot write " + out + "/tetragrid_tiling-view2.png: File too large\n");
+    ASSERT_EQ(folder_entries(out), std::vector<std::string>{"tetragrid_tiling-view1.png"});
+    DecodedPicture picture;
+    std::string error;
+    EXPECT_TRUE(read_png(out + "/tetragrid_tiling-view1.png", picture, error)) << error;
+    std::filesystem::remove_all(out);
+}
+
+} // namespace

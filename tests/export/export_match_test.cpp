@@ -1,0 +1,401 @@
+// The exports against the programs' own drawing, run in this process with the same seed.
+#include "png_reader.h"
+#include "program_render.h"
+#include "run_export.h"
+
+#include "png_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <sstream>
+
+namespace {
+
+constexpr unsigned SEED = 20261222;
+
+const char *const TILING_PROGRAMS[] = {
+    "pentagrid_tiling", "pentagrid_tiling_unshifted", "tetragrid_tiling",
+    "decagrid_tiling",  "decagrid_tiling_offsets",
+};
+
+struct Rgb {
+    std::uint8_t red;
+    std::uint8_t green;
+    std::uint8_t blue;
+    bool operator==(const Rgb &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &stream, const Rgb &colour)
+{
+    return stream << "(" << int{colour.red} << ", " << int{colour.green} << ", " << int{colour.blue} << ")";
+}
+
+Rgb rgb_at(const std::vector<std::uint8_t> &rgb, int x, int y)
+{
+    const std::size_t i = (static_cast<std::size_t>(y) * SCREEN_WIDTH + static_cast<std::size_t>(x)) * 3;
+    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+}
+
+Rgb palette_rgb(const ProgramRender &render, int shape_class)
+{
+    Rgb colour{};
+    SDL_GetRGB(render.palette[static_cast<std::size_t>(shape_class)], Screen->format, &colour.red,
+               &colour.green, &colour.blue);
+    return colour;
+}
+
+// Writes the expected and the exported picture, and a diff (mismatches in magenta), into the build
+// tree; returns where.
+std::string write_evidence(const std::string &name, const std::vector<std::uint8_t> &expected,
+                           const std::vector<std::uint8_t> &actual)
+{
+    const std::filesystem::path folder = std::filesystem::path(EXPORT_TEST_WORK_DIR) / "evidence";
+    std::filesystem::create_directories(folder);
+    static RgbPicture picture;
+    const auto save = [&](const std::string &suffix) {
+        const std::string path = (folder / (name + suffix)).string();
+        std::FILE *stream = std::fopen(path.c_str(), "wb");
+        if (stream != nullptr) {
+            write_png(stream, picture);
+            std::fclose(stream);
+        }
+    };
+    std::copy(expected.begin(), expected.end(), picture.begin());
+    save("-expected.png");
+    std::copy(actual.begin(), actual.end(), picture.begin());
+    save("-exported.png");
+    for (std::size_t i = 0; i < picture.size(); i += 3) {
+        const bool same =
+            expected[i] == actual[i] && expected[i + 1] == actual[i + 1] && expected[i + 2] == actual[i + 2];
+        picture[i] = same ? expected[i] / 4 + 191 : 255;
+        picture[i + 1] = same ? expected[i + 1] / 4 + 191 : 0;
+        picture[i + 2] = same ? expected[i + 2] / 4 + 191 : 255;
+    }
+    save("-diff.png");
+    return folder.string();
+}
+
+// Pixel for pixel; on a mismatch names the first differing pixel and leaves evidence.
+void expect_png_equals(const std::string &path, const std::vector<std::uint8_t> &expected,
+                       const std::string &name)
+{
+    DecodedPicture picture;
+    std::string error;
+    ASSERT_TRUE(read_png(path, picture, error)) << path << ": " << error;
+    ASSERT_EQ(picture.width, SCREEN_WIDTH) << path;
+    ASSERT_EQ(picture.height, SCREEN_HEIGHT) << path;
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        for (int x = 0; x < SCREEN_WIDTH; ++x) {
+            if (rgb_at(picture.rgb, x, y) != rgb_at(expected, x, y)) {
+                const std::string folder = write_evidence(name, expected, picture.rgb);
+                FAIL() << path << ": first differing pixel (" << x << ", " << y << ") is "
+                       << rgb_at(picture.rgb, x, y) << ", the program shows " << rgb_at(expected, x, y)
+                       << "; pictures in " << folder;
+            }
+        }
+    }
+}
+
+std::vector<std::uint8_t> decoded(const std::string &path)
+{
+    DecodedPicture picture;
+    std::string error;
+    EXPECT_TRUE(read_png(path, picture, error)) << path << ": " << error;
+    return picture.rgb;
+}
+
+// An export into a fresh folder, run from another fresh folder that must stay empty.
+struct Exported {
+    std::string folder;
+    ExportRun run;
+    std::vector<std::string> stray; // whatever appeared in the working folder
+};
+
+Exported export_program(const std::vector<std::string> &options)
+{
+    Exported exported;
+    exported.folder = make_work_folder("out");
+    const std::string working = make_work_folder("cwd");
+    std::vector<std::string> arguments = {"--out", exported.folder};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    exported.run = run_export(arguments, RunSettings{.working_folder = working});
+    exported.stray = folder_entries(working);
+    std::filesystem::remove_all(working);
+    return exported;
+}
+
+struct SvgPolygon {
+    std::array<double, 4> x;
+    std::array<double, 4> y;
+    Rgb fill;
+};
+
+std::vector<SvgPolygon> read_svg_polygons(const std::string &path)
+{
+    std::vector<SvgPolygon> polygons;
+    std::istringstream lines(read_text(path));
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("<polygon", 0) != 0) {
+            continue;
+        }
+        SvgPolygon polygon{};
+        unsigned red = 0;
+        unsigned green = 0;
+        unsigned blue = 0;
+        const int fields = std::sscanf(
+            line.c_str(), "<polygon points=\"%lf,%lf %lf,%lf %lf,%lf %lf,%lf\" fill=\"#%2x%2x%2x\"",
+            &polygon.x[0], &polygon.y[0], &polygon.x[1], &polygon.y[1], &polygon.x[2], &polygon.y[2],
+            &polygon.x[3], &polygon.y[3], &red, &green, &blue);
+        EXPECT_EQ(fields, 11) << line;
+        polygon.fill = {static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
+                        static_cast<std::uint8_t>(blue)};
+        polygons.push_back(polygon);
+    }
+    return polygons;
+}
+
+// The integer after "key": in a summary; -1 when the key is missing.
+long json_integer(const std::string &json, const std::string &key)
+{
+    const std::size_t at = json.find("\"" + key + "\":");
+    return at == std::string::npos ? -1 : std::strtol(json.c_str() + at + key.size() + 3, nullptr, 10);
+}
+
+std::vector<std::string> view_files(const std::string &program, int views)
+{
+    std::vector<std::string> names;
+    for (int k = 1; k <= views; ++k) {
+        names.push_back(program + "-view" + std::to_string(k) + ".png");
+    }
+    return names;
+}
+
+class TilingExport : public testing::TestWithParam<const char *> {};
+
+INSTANTIATE_TEST_SUITE_P(EveryTilingProgram, TilingExport, testing::ValuesIn(TILING_PROGRAMS),
+                         [](const testing::TestParamInfo<const char *> &param) {
+                             return std::string(param.param);
+                         });
+
+TEST_P(TilingExport, ViewsEqualTheScreensTheProgramShows)
+{
+    const std::string program = GetParam();
+    const Exported exported = export_program({"--seed", std::to_string(SEED), program});
+    ASSERT_EQ(exported.run.status, 0) << exported.run.err;
+    EXPECT_TRUE(exported.stray.empty()) << "written outside the output folder: " << exported.stray.front();
+
+    const ProgramRender render = render_program(program, SEED);
+    const std::size_t views = tiling_config_of(program)->separate_grid_view ? 3 : 2;
+    ASSERT_EQ(render.views.size(), views);
+    std::vector<std::string> expected_files = view_files(program, static_cast<int>(views));
+    expected_files.push_back(program + ".json");
+    expected_files.push_back(program + ".svg");
+    std::sort(expected_files.begin(), expected_files.end());
+    EXPECT_EQ(folder_entries(exported.folder), expected_files);
+
+    for (std::size_t k = 0; k < views; ++k) {
+        const std::string name = program + "-view" + std::to_string(k + 1);
+        expect_png_equals(exported.folder + "/" + name + ".png", render.views[k], name);
+    }
+}
+
+// Every rhombus once, at the corners the walk computed (no rounding on the way), in its class colour.
+TEST_P(TilingExport, SvgHoldsEveryRhombusAtItsWalkCorners)
+{
+    const std::string program = GetParam();
+    const TilingConfig &config = *tiling_config_of(program);
+    const Exported exported = export_program({"--seed", std::to_string(SEED), program});
+    ASSERT_EQ(exported.run.status, 0) << exported.run.err;
+    const std::vector<SvgPolygon> polygons = read_svg_polygons(exported.folder + "/" + program + ".svg");
+
+    const int n = config.family_count;
+    const int l = config.lines_per_family;
+    ASSERT_EQ(static_cast<int>(polygons.size()), n * (n - 1) / 2 * l * l);
+
+    const ProgramRender render = render_program(program, SEED);
+    std::size_t p = 0;
+    for (const TileVisit &visit : render.visits) {
+        if (visit.family > visit.crossing_family) {
+            continue;
+        }
+        ASSERT_LT(p, polygons.size());
+        const SvgPolygon &polygon = polygons[p++];
+        const WalkPoint corners[4] = {visit.a, visit.b, visit.b_next, visit.a_next};
+        for (int k = 0; k < 4; ++k) {
+            ASSERT_EQ(polygon.x[k], double{corners[k].x}) << "rhombus " << p - 1 << " corner " << k;
+            ASSERT_EQ(polygon.y[k], 600.0 - double{corners[k].y}) << "rhombus " << p - 1 << " corner " << k;
+        }
+        ASSERT_EQ(polygon.fill, palette_rgb(render, visit.shape_class)) << "rhombus " << p - 1;
+    }
+    EXPECT_EQ(p, polygons.size());
+}
+
+// Where the whole tiling lies on the Screen, the PNG shows each rhombus in the SVG's colour at the
+// pixel its fill started from.
+TEST_P(TilingExport, SvgAgreesWithTheTilingView)
+{
+    const std::string program = GetParam();
+    const Exported exported = export_program({"--seed", std::to_string(SEED), program});
+    ASSERT_EQ(exported.run.status, 0) << exported.run.err;
+    const std::vector<SvgPolygon> polygons = read_svg_polygons(exported.folder + "/" + program + ".svg");
+    const int views = tiling_config_of(program)->separate_grid_view ? 3 : 2;
+    const std::vector<std::uint8_t> tiling_view =
+        decoded(exported.folder + "/" + program + "-view" + std::to_string(views) + ".png");
+    ASSERT_FALSE(tiling_view.empty());
+
+    bool on_screen = true;
+    for (const SvgPolygon &polygon : polygons) {
+        for (int k = 0; k < 4; ++k) {
+            on_screen = on_screen && polygon.x[k] >= 0 && polygon.x[k] < SCREEN_WIDTH && polygon.y[k] >= 0 &&
+                        polygon.y[k] < SCREEN_HEIGHT;
+        }
+    }
+    if (!on_screen) {
+        GTEST_SKIP() << program << " reaches beyond the Screen";
+    }
+    for (std::size_t p = 0; p < polygons.size(); ++p) {
+        const SvgPolygon &polygon = polygons[p];
+        // The fill seed: the midpoint of the diagonal A-B', truncated.
+        const auto x = static_cast<int>(static_cast<float>((polygon.x[0] + polygon.x[2]) * 0.5));
+        const auto y = static_cast<int>(static_cast<float>((polygon.y[0] + polygon.y[2]) * 0.5));
+        ASSERT_EQ(rgb_at(tiling_view, x, y), polygon.fill)
+            << "rhombus " << p << " at (" << x << ", " << y << ")";
+    }
+}
+
+// The counts follow from the grid alone: each line of N * L is a ribbon of (N - 1) * L rhombi with
+// (N - 1) * L + 1 cross edges, and a tiling without holes has V - E + F = 1.
+TEST_P(TilingExport, SummaryCountsFollowFromTheGrid)
+{
+    const std::string program = GetParam();
+    const TilingConfig &config = *tiling_config_of(program);
+    const Exported exported = export_program({"--seed", std::to_string(SEED), program});
+    ASSERT_EQ(exported.run.status, 0) << exported.run.err;
+    const std::string json = read_text(exported.folder + "/" + program + ".json");
+
+    const long n = config.family_count;
+    const long l = config.lines_per_family;
+    const long rhombi = n * (n - 1) / 2 * l * l;
+    const long edges = n * l * ((n - 1) * l + 1);
+    EXPECT_NE(json.find("\"program\": \"" + program + "\""), std::string::npos) << json;
+    EXPECT_EQ(json_integer(json, "families"), n);
+    EXPECT_EQ(json_integer(json, "lines_per_family"), l);
+    EXPECT_EQ(json_integer(json, "lines"), n * l);
+    EXPECT_EQ(json_integer(json, "rhombi"), rhombi);
+    EXPECT_EQ(json_integer(json, "edges"), edges);
+    EXPECT_EQ(json_integer(json, "vertices"), 1 + edges - rhombi);
+    EXPECT_EQ(json_integer(json, "euler_characteristic"), 1);
+
+    // Classes with their angles and the number of rhombi the walk gave each.
+    const ProgramRender render = render_program(program, SEED);
+    std::array<long, MAX_FAMILIES + 1> per_class{};
+    for (const TileVisit &visit : render.visits) {
+        if (visit.family < visit.crossing_family) {
+            ++per_class[static_cast<std::size_t>(visit.shape_class)];
+        }
+    }
+    for (int c = 1; c <= n / 2; ++c) {
+        char entry[128];
+        std::snprintf(entry, sizeof entry,
+                      "{\"class\": %d, \"angles_degrees\": [%.10g, %.10g], \"rhombi\": %ld}", c,
+                      c * 180.0 / static_cast<double>(n), 180.0 - c * 180.0 / static_cast<double>(n),
+                      per_class[static_cast<std::size_t>(c)]);
+        EXPECT_NE(json.find(entry), std::string::npos) << "missing " << entry << " in\n" << json;
+    }
+}
+
+TEST(EveryFlipExport, WritesTheScreenAtEachFlipInsideAView)
+{
+    const Exported exported =
+        export_program({"--seed", std::to_string(SEED), "--every-flip", "tetragrid_tiling"});
+    ASSERT_EQ(exported.run.status, 0) << exported.run.err;
+    // One flip per view, and 81 more while the crossing discs of families 0, 1 and 3 are drawn.
+    constexpr int flips = 3 + 81;
+    int files = 0;
+    for (const std::string &name : folder_entries(exported.folder)) {
+        files += name.find("-flip") != std::string::npos ? 1 : 0;
+    }
+    ASSERT_EQ(files, flips);
+    const auto flip = [&](int k) {
+        return decoded(exported.folder + "/tetragrid_tiling-flip" + std::to_string(k) + ".png");
+    };
+    const auto view = [&](int k) {
+        return decoded(exported.folder + "/tetragrid_tiling-view" + std::to_string(k) + ".png");
+    };
+    EXPECT_EQ(flip(1), view(1));
+    EXPECT_EQ(flip(flips - 2), view(2)) << "the last disc's flip shows the finished intersection view";
+    EXPECT_EQ(flip(flips - 1), view(2));
+    EXPECT_EQ(flip(flips), view(3));
+
+    // Each flip inside the intersection view shows one disc more, a change within a 9 x 9 box, except
+    // the first flip of family 3: the 27 discs of the vertical family 2, drawn without flips, appear
+    // with it.
+    constexpr int first_flip_after_vertical = 1 + 2 * 27 + 1;
+    std::vector<std::uint8_t> before = flip(1);
+    for (int k = 2; k <= flips - 2; ++k) {
+        const std::vector<std::uint8_t> after = flip(k);
+        int left = SCREEN_WIDTH, right = -1, top = SCREEN_HEIGHT, bottom = -1;
+        for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+            for (int x = 0; x < SCREEN_WIDTH; ++x) {
+                if (rgb_at(before, x, y) != rgb_at(after, x, y)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        ASSERT_GE(right, left) << "flip " << k << " shows nothing new";
+        const bool one_disc = right - left <= 8 && bottom - top <= 8;
+        ASSERT_EQ(one_disc, k != first_flip_after_vertical)
+            << "flip " << k << " changes columns " << left << " to " << right << ", rows " << top << " to "
+            << bottom;
+        before = after;
+    }
+}
+
+// tetragrid_tiling shows random Palette entries (its family 3 discs), so its second view shows the seed.
+TEST(SeedExport, LargestSeedIsTheProgramsSeed)
+{
+    const Exported exported = export_program({"--seed", "4294967295", "tetragrid_tiling"});
+    ASSERT_EQ(exported.run.status, 0) << exported.run.err;
+    const ProgramRender render = render_program("tetragrid_tiling", 4294967295u);
+    expect_png_equals(exported.folder + "/tetragrid_tiling-view2.png", render.views[1], "largest-seed-view2");
+}
+
+// Without --seed the program seeds itself with the time, as the program started then would.
+TEST(SeedExport, WithoutSeedThePaletteComesFromTheStartingSecond)
+{
+    const auto now = [] { return static_cast<unsigned>(std::time(nullptr)); };
+    const unsigned before = now();
+    const Exported exported = export_program({"tetragrid_tiling"});
+    const unsigned after = now();
+    ASSERT_EQ(exported.run.status, 0) << exported.run.err;
+    const std::vector<std::uint8_t> shown = decoded(exported.folder + "/tetragrid_tiling-view2.png");
+    bool found = false;
+    for (unsigned second = before; second <= after && !found; ++second) {
+        found = render_program("tetragrid_tiling", second).views[1] == shown;
+    }
+    EXPECT_TRUE(found) << "no second from " << before << " to " << after << " gives the exported palette";
+    // And a fixed other seed does not, or the check above could not fail.
+    EXPECT_NE(render_program("tetragrid_tiling", before - 100).views[1], shown);
+}
+
+TEST(FinalOnlyExport, WritesTheLastViewAlone)
+{
+    const Exported exported =
+        export_program({"--seed", std::to_string(SEED), "--final-only", "decagrid_tiling"});
+    ASSERT_EQ(exported.run.status, 0) << exported.run.err;
+    EXPECT_EQ(folder_entries(exported.folder), std::vector<std::string>{"decagrid_tiling.png"});
+    const ProgramRender render = render_program("decagrid_tiling", SEED);
+    expect_png_equals(exported.folder + "/decagrid_tiling.png", render.views.back(), "final-only");
+}
+
+} // namespace
