@@ -1,0 +1,40 @@
+// Shared helpers of the engine tests: the five configurations, the flip counter, and a tile step run
+// that records every rhombus visit.
+#pragma once
+
+#include "multigrid.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+struct NamedConfig {
+    const char *name;
+    const TilingConfig *config;
+};
+
+// The five programs, in the order of their tables.
+extern const std::array<NamedConfig, 5> ALL_CONFIGS;
+
+// Real SDL_Flip calls since the process started (through the linker wrap).
+int flip_count();
+
+// Palette from a fixed seed, grid, intersections (drawn, then cleared away), border where configured:
+// the Screen and program-wide state exactly as the run leaves them before the tile step.
+void prepare_tile_step(const TilingConfig &config);
+
+// prepare_tile_step, then walk_tiles recording every visit in order.
+std::vector<TileVisit> walk_and_record(const TilingConfig &config);
+
+// The Screen pixel of a walk-plane point, as every edge but the opening edge draws it.
+ScreenPoint walk_to_screen(WalkPoint p);
+
+// The whole Screen, row by row.
+std::vector<Color> snapshot_screen();
+
+// Equal pictures, or the first differing pixel with both values.
+testing::AssertionResult same_pictures(const std::vector<Color> &actual, const std::vector<Color> &expected);
+
+// The grid with only family k of the built grid, its lines first to last (or only line l when l >= 0).
+Grid single_family(int k, int l = -1);
