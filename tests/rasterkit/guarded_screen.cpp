@@ -105,6 +105,11 @@ std::vector<Color> copy_screen()
     return {screen_words(), screen_words() + SCREEN_WORDS};
 }
 
+void copy_screen(std::vector<Color> &into)
+{
+    into.assign(screen_words(), screen_words() + SCREEN_WORDS);
+}
+
 void paste_screen(const std::vector<Color> &pixels)
 {
     std::copy(pixels.begin(), pixels.end(), screen_words());

@@ -34,8 +34,9 @@ class GuardedScreenTest : public testing::Test {
     std::vector<Color> memory_;
 };
 
-// The whole pixel memory of the Screen, row by row.
+// The whole pixel memory of the Screen, row by row (the second form reuses its vector's storage).
 std::vector<Color> copy_screen();
+void copy_screen(std::vector<Color> &into);
 void paste_screen(const std::vector<Color> &pixels);
 
 // Every pixel of the Screen that holds colour, and every pixel that does not.
