@@ -55,7 +55,8 @@ bool write_png(std::FILE *stream, const RgbPicture &picture)
     png_init_io(png, stream);
     png_set_IHDR(png, info, SCREEN_WIDTH, SCREEN_HEIGHT, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, 9);
+    png_set_compression_level(png, 6);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(png, info);
     for (int y = 0; y < SCREEN_HEIGHT; ++y) {
         png_write_row(png, &picture[static_cast<std::size_t>(y) * SCREEN_WIDTH * 3]);

@@ -105,19 +105,22 @@ TEST(ExportWriteFailure, FileTooLargeLeavesNothingBehind)
     std::filesystem::remove_all(out);
 }
 
-// The first view of tetragrid_tiling (black grid lines only) packs into about 6.5 kB, the second
-// (coloured discs on top) into about 9 kB: a limit between them stops the export at the second.
+// decagrid_tiling's two views pack into about 50 kB each, its SVG takes about 290 kB: a limit between
+// them stops the export at the SVG, after both pictures are complete.
 TEST(ExportWriteFailure, FailureMidwayKeepsOnlyTheFinishedFiles)
 {
     const std::string out = make_work_folder("midway");
-    const ExportRun run = run_export({"--seed", "1", "--out", out, "tetragrid_tiling"},
-                                     RunSettings{.working_folder = "", .file_size_limit = 7600});
+    const ExportRun run = run_export({"--seed", "1", "--out", out, "decagrid_tiling"},
+                                     RunSettings{.working_folder = "", .file_size_limit = 150000});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "export_views: cannot write " + out + "/tetragrid_tiling-view2.png: File too large\n");
-    ASSERT_EQ(folder_entries(out), std::vector<std::string>{"tetragrid_tiling-view1.png"});
-    DecodedPicture picture;
-    std::string error;
-    EXPECT_TRUE(read_png(out + "/tetragrid_tiling-view1.png", picture, error)) << error;
+    EXPECT_EQ(run.err, "export_views: cannot write " + out + "/decagrid_tiling.svg: File too large\n");
+    ASSERT_EQ(folder_entries(out),
+              (std::vector<std::string>{"decagrid_tiling-view1.png", "decagrid_tiling-view2.png"}));
+    for (const std::string &name : folder_entries(out)) {
+        DecodedPicture picture;
+        std::string error;
+        EXPECT_TRUE(read_png(out + "/" + name, picture, error)) << name << ": " << error;
+    }
     std::filesystem::remove_all(out);
 }
 

@@ -342,14 +342,15 @@ TEST(EveryFlipExport, WritesTheScreenAtEachFlipInsideAView)
     for (int k = 2; k <= flips - 2; ++k) {
         const std::vector<std::uint8_t> after = flip(k);
         int left = SCREEN_WIDTH, right = -1, top = SCREEN_HEIGHT, bottom = -1;
-        for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-            for (int x = 0; x < SCREEN_WIDTH; ++x) {
-                if (rgb_at(before, x, y) != rgb_at(after, x, y)) {
-                    left = std::min(left, x);
-                    right = std::max(right, x);
-                    top = std::min(top, y);
-                    bottom = std::max(bottom, y);
-                }
+        ASSERT_EQ(after.size(), before.size()) << "flip " << k;
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            if (before[i] != after[i]) {
+                const int x = static_cast<int>(i / 3 % SCREEN_WIDTH);
+                const int y = static_cast<int>(i / 3 / SCREEN_WIDTH);
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
             }
         }
         ASSERT_GE(right, left) << "flip " << k << " shows nothing new";
