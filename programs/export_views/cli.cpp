@@ -47,12 +47,12 @@ void print_usage()
         "                           angles in degrees, vertices, edges, Euler characteristic, bounds\n"
         "  DIR/PROGRAM.png          with --final-only: the last view alone, and nothing else\n"
         "\n"
-        "PROGRAM is one of:");
+        "PROGRAM, one of the windowed programs (all: each of them in turn):\n");
     for (std::string_view name : WINDOWED_PROGRAMS) {
-        std::printf(" %.*s", static_cast<int>(name.size()), name.data());
+        std::printf("  %.*s\n", static_cast<int>(name.size()), name.data());
     }
     std::printf(
-        "\n(all: each of them in turn)\n"
+        "(pentagrid_index_table prints to the console and shows no view.)\n"
         "\n"
         "Options:\n"
         "  --seed N       srand(N) right after the display is opened, so the random Palette colours\n"
@@ -64,6 +64,7 @@ void print_usage()
         "  --final-only   only the last view of each program, as DIR/PROGRAM.png\n"
         "  -h, --help     this text\n"
         "\n"
+        "Each file written is named on standard output, one path a line; errors go to standard error.\n"
         "Exit status: 0 success, 1 a file could not be written, 2 usage error.\n"
         "\n"
         "Examples:\n"
