@@ -160,7 +160,8 @@ TEST(RunTilingViews, ShowsTheViewsOfTheStepsInOrder)
 }
 
 // The whole program in-process: its key presses queued beforehand (with events that must not end a
-// wait in between, and a close request as the first answer), a marker behind them that must survive.
+// wait in between, and a close request as the first answer), a marker and a spare key behind them that
+// must both survive.
 TEST(RunTiling, EachProgramConsumesExactlyItsWaitsAndReturnsZero)
 {
     const std::vector<int> waits = {3, 2, 3, 2, 2};
@@ -176,11 +177,11 @@ TEST(RunTiling, EachProgramConsumesExactlyItsWaitsAndReturnsZero)
             push_event(w == 0 ? SDL_QUIT : SDL_KEYDOWN);
         }
         push_event(MARKER_EVENT);
+        // A spare key press, so that one wait too many fails the test instead of blocking it.
+        push_event(SDL_KEYDOWN);
         const int start = flip_count();
         EXPECT_EQ(run_tiling(config), 0);
         EXPECT_EQ(flip_count() - start, flips[p]);
-        const std::vector<Uint8> left = drain_events();
-        ASSERT_FALSE(left.empty());
-        EXPECT_EQ(left.front(), MARKER_EVENT);
+        EXPECT_EQ(drain_events(), (std::vector<Uint8>{MARKER_EVENT, SDL_KEYDOWN}));
     }
 }
