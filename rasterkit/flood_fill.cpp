@@ -15,21 +15,25 @@ struct FillFrame {
 };
 
 // A frame is pushed only by a call whose seed pixel held neither the border nor the fill colour and
-// which then painted it with fill. Pixels never lose the fill colour, so the seeds of the frames on
-// the stack are distinct pixels of the Screen: the depth can never exceed the number of pixels.
+// which then painted it with fill. Pixels never lose the fill colour, so every frame pushed during
+// one fill has a seed pixel of its own: no more frames than pixels are ever pushed, let alone held
+// at once (8 bytes a frame, 3.84 MB in all).
 constexpr int FILL_STACK_SIZE = SCREEN_WIDTH * SCREEN_HEIGHT;
 
 FillFrame fill_stack[FILL_STACK_SIZE]; // explicit recursion of flood_fill, program-wide, never freed
 int fill_depth = 0;
 
-// Steps 1 to 4 of one call: the seed test, the seed, the left scan and the right scan. Pushes the
-// call's frame for step 5 when it painted anything.
-void start_fill_call(int x, int y, Color fill, Color border)
+// Step 1 of a call: whether it paints anything at all.
+inline bool starts_fill(int x, int y, Color fill, Color border)
 {
     const Color seed = get_pixel(x, y);
-    if (seed == border || seed == fill) {
-        return;
-    }
+    return seed != border && seed != fill;
+}
+
+// Steps 2 to 4 of a call whose seed test passed: the seed, the left scan and the right scan, then
+// the call's frame for step 5.
+void paint_span(int x, int y, Color fill, Color border)
+{
     put_pixel(x, y, fill);
 
     // The left scan never looks at column 0: it stops on a border pixel's column or at i = 0.
@@ -69,28 +73,39 @@ void start_fill_call(int x, int y, Color fill, Color border)
 void flood_fill(int x, int y, Color fill, Color border)
 {
     fill_depth = 0;
-    start_fill_call(x, y, fill, border);
+    if (starts_fill(x, y, fill, border)) {
+        paint_span(x, y, fill, border);
+    }
     while (fill_depth > 0) {
         FillFrame &frame = fill_stack[fill_depth - 1];
-        if (frame.column >= frame.end) {
-            --fill_depth;
-            continue;
-        }
-        const int column = frame.column;
         const int row = frame.y;
-        // The frame is advanced before the nested call starts, so the call runs to its end (all
-        // frames above this one) before the frame is looked at again: depth first, as recursion.
-        if (frame.below == 0) {
-            frame.below = 1;
-            // Row 0 is never entered from another row: the upward call is made from rows above 1.
-            if (row > 1) {
-                start_fill_call(column, row - 1, fill, border);
+        int column = frame.column;
+        bool below = frame.below != 0;
+        // Step 5 of the frame's call, resumed where its last nested call began. A nested call that
+        // returns at once is only its seed test and stays in this loop; a call that paints is run
+        // to its end (all frames above this one) before this frame is looked at again.
+        for (;;) {
+            if (column >= frame.end) {
+                --fill_depth;
+                break;
             }
-        } else {
-            frame.below = 0;
-            ++frame.column;
-            if (row < SCREEN_HEIGHT - 1) {
-                start_fill_call(column, row + 1, fill, border);
+            if (!below) {
+                below = true;
+                // Row 0 is never entered from another row: the upward call is made from rows above 1.
+                if (row > 1 && starts_fill(column, row - 1, fill, border)) {
+                    frame.column = static_cast<std::uint16_t>(column);
+                    frame.below = 1;
+                    paint_span(column, row - 1, fill, border);
+                    break;
+                }
+            }
+            below = false;
+            const int k = column++;
+            if (row < SCREEN_HEIGHT - 1 && starts_fill(k, row + 1, fill, border)) {
+                frame.column = static_cast<std::uint16_t>(column);
+                frame.below = 0;
+                paint_span(k, row + 1, fill, border);
+                break;
             }
         }
     }
