@@ -35,7 +35,6 @@ bool on_border_column(const TilingConfig &config, const TileVisit &v)
 // The region of the fill colour 4-connected to the seed, bounded to the rhombus's box widened by two
 // pixels: reaching past the box means the fill leaked out of its outline.
 struct LeakCheck {
-    const TilingConfig *config = nullptr;
     int leaks = 0;
     int checked = 0;
     std::string first_leak;
@@ -199,7 +198,7 @@ TEST(FillRhombus, EveryRhombusIsFilledOnceAndStaysInsideItsOutline)
         prepare_tile_step(config);
         std::vector<TileVisit> visits;
         leak_visits = &visits;
-        leak_check = LeakCheck{.config = &config, .leaks = 0, .checked = 0, .first_leak = {}};
+        leak_check = LeakCheck{.leaks = 0, .checked = 0, .first_leak = {}};
         walk_tiles(config, grid, crossing_table, record_and_check);
         leak_visits = nullptr;
         EXPECT_EQ(leak_check.leaks, 0) << "first leak: " << leak_check.first_leak;
