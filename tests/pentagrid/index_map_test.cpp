@@ -1,0 +1,172 @@
+#include "index_map.h"
+#include "pentagrid.h"
+#include "plain_index_map.h"
+#include "support/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<Color> copy_screen()
+{
+    std::vector<Color> pixels;
+    pixels.reserve(SCREEN_WIDTH * SCREEN_HEIGHT);
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        for (int x = 0; x < SCREEN_WIDTH; ++x) {
+            pixels.push_back(get_pixel(x, y));
+        }
+    }
+    return pixels;
+}
+
+Color pixel_of(const std::vector<Color> &pixels, int x, int y)
+{
+    return pixels[static_cast<std::size_t>(y * SCREEN_WIDTH + x)];
+}
+
+// Binary PPM in the test's working folder (the build tree).
+void write_ppm(const std::string &name, const std::vector<Color> &pixels)
+{
+    std::FILE *file = std::fopen(name.c_str(), "wb");
+    if (file == nullptr) {
+        return;
+    }
+    std::fprintf(file, "P6\n%d %d\n255\n", SCREEN_WIDTH, SCREEN_HEIGHT);
+    for (Color pixel : pixels) {
+        Uint8 rgb[3];
+        SDL_GetRGB(pixel, Screen->format, &rgb[0], &rgb[1], &rgb[2]);
+        std::fwrite(rgb, 1, 3, file);
+    }
+    std::fclose(file);
+}
+
+// The program's map, drawn once per test process.
+class IndexMap : public testing::Test {
+  protected:
+    static void SetUpTestSuite()
+    {
+        open_test_screen();
+        draw_index_map();
+        map = copy_screen();
+    }
+    static std::vector<Color> map;
+};
+
+std::vector<Color> IndexMap::map;
+
+TEST_F(IndexMap, NamedPixelsHaveTheColoursOfTheirIndices)
+{
+    const Color red = SDL_MapRGB(Screen->format, 255, 0, 0);
+    const Color green = SDL_MapRGB(Screen->format, 0, 255, 0);
+    const Color blue = SDL_MapRGB(Screen->format, 0, 0, 255);
+    const Color yellow = SDL_MapRGB(Screen->format, 255, 255, 0);
+    struct Case {
+        int x;
+        int y;
+        Color colour;
+        const char *name;
+    };
+    const Case cases[] = {
+        {400, 390, blue, "blue (the origin)"}, {1, 1, green, "green"},     {799, 1, red, "red"},
+        {200, 200, yellow, "yellow"},          {799, 599, green, "green"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(pixel_of(map, c.x, c.y), c.colour)
+            << "pixel (" << c.x << ", " << c.y << ") should be " << c.name;
+    }
+    EXPECT_EQ(index_colors[1], red);
+    EXPECT_EQ(index_colors[2], green);
+    EXPECT_EQ(index_colors[3], blue);
+    EXPECT_EQ(index_colors[4], yellow);
+    for (int k : {0, 5, 6, 7, 8, 9}) {
+        EXPECT_EQ(index_colors[k], 0u) << "index_colors[" << k << "] is never mapped";
+    }
+}
+
+TEST_F(IndexMap, PaintsEveryPixelButColumnZeroAndRowZeroInTheFourColours)
+{
+    int counts[5] = {}; // by index; 0 counts anything else
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        for (int x = 0; x < SCREEN_WIDTH; ++x) {
+            const Color pixel = pixel_of(map, x, y);
+            if (x == 0 || y == 0) {
+                ASSERT_EQ(pixel, white) << "pixel (" << x << ", " << y << ") is painted";
+                continue;
+            }
+            int index = 0;
+            for (int k = 1; k <= 4; ++k) {
+                if (pixel == index_colors[k]) {
+                    index = k;
+                }
+            }
+            ASSERT_NE(index, 0) << "pixel (" << x << ", " << y << ") holds " << pixel
+                                << (pixel == black   ? " (black)"
+                                    : pixel == white ? " (white)"
+                                                     : "");
+            ++counts[index];
+        }
+    }
+    // Green (2) and blue (3) cover each about ten times the area of red (1) or yellow (4).
+    for (int many : {2, 3}) {
+        for (int few : {1, 4}) {
+            const double ratio = static_cast<double>(counts[many]) / counts[few];
+            EXPECT_TRUE(ratio > 8 && ratio < 12)
+                << "index " << many << " over index " << few << ": " << ratio;
+        }
+    }
+}
+
+// Every sample of the map lattice, not only the one in about ninety that the Screen shows.
+TEST(IndexLattice, EveryMapSampleEqualsTheExtendedPrecisionIndex)
+{
+    make_pentagrid_directions();
+    const int count = prepare_index_lattice(MAP_START, MAP_STEP, MAP_STOP);
+    ASSERT_EQ(count, 6667);
+    long long out_of_range = 0;
+    for (int i = 0; i < count; ++i) {
+        const float a = lattice_values[i];
+        lattice_index_row(a);
+        for (int k = 0; k < count; ++k) {
+            const float b = lattice_values[k];
+            const std::int32_t expected = pentagrid_index(a, b);
+            out_of_range += expected < 1 || expected > 4;
+            if (lattice_row.index[k] != expected) {
+                FAIL() << "first mismatch in row " << i << " at sample " << k << ": (" << a << ", " << b
+                       << ") gives " << lattice_row.index[k] << ", the extended index " << expected;
+            }
+        }
+    }
+    EXPECT_EQ(out_of_range, 0) << "samples with an index outside 1..4";
+}
+
+TEST(IndexMapScreen, EqualsThePlainLoopPixelForPixel)
+{
+    open_test_screen();
+    draw_index_map_plain();
+    const std::vector<Color> expected = copy_screen();
+    draw_index_map();
+    const std::vector<Color> actual = copy_screen();
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        for (int x = 0; x < SCREEN_WIDTH; ++x) {
+            if (pixel_of(actual, x, y) != pixel_of(expected, x, y)) {
+                std::vector<Color> diff = expected;
+                const Color magenta = SDL_MapRGB(Screen->format, 255, 0, 255);
+                for (std::size_t i = 0; i < diff.size(); ++i) {
+                    diff[i] = actual[i] == expected[i] ? white : magenta;
+                }
+                write_ppm("index_map_actual.ppm", actual);
+                write_ppm("index_map_expected.ppm", expected);
+                write_ppm("index_map_diff.ppm", diff);
+                FAIL() << "first differing pixel (" << x << ", " << y << "): " << pixel_of(actual, x, y)
+                       << ", the plain loop " << pixel_of(expected, x, y)
+                       << "; pictures in index_map_{actual,expected,diff}.ppm";
+            }
+        }
+    }
+}
+
+} // namespace
