@@ -1,0 +1,73 @@
+// Child processes of the end-to-end tests: the programs under test and the X server. Every child
+// is killed when the test process dies (PR_SET_PDEATHSIG) and when its ChildProcess goes out of
+// scope, so no path of a test leaves a stray process behind.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// The test's own environment without any display setting, plus the given NAME=value entries.
+// The shared test main selects SDL's dummy driver for in-process tests; a program under test must
+// find its display only where a test puts it.
+std::vector<std::string> child_environment(const std::vector<std::string> &extra);
+
+// Where the child's standard streams go; -1 keeps the test's own.
+struct ChildStreams {
+    int input = -1;
+    int output = -1;
+    int error = -1;
+};
+
+class ChildProcess {
+  public:
+    ChildProcess() = default;
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
+    ~ChildProcess();
+
+    // Both return false and fill error when the child cannot be started.
+    bool start(const std::vector<std::string> &argv, const std::vector<std::string> &environment,
+               const ChildStreams &streams, std::string &error);
+    // Standard input, output and error on a new pseudo-terminal; terminal is its controlling side.
+    bool start_in_terminal(const std::vector<std::string> &argv, const std::vector<std::string> &environment,
+                           int &terminal, std::string &error);
+
+    pid_t pid() const
+    {
+        return child;
+    }
+    // Reaps the child if it has ended; true once it has.
+    bool ended();
+    // Waits at most seconds for the child to end.
+    bool wait_ended(double seconds);
+    // The wait status, once ended() is true.
+    int status() const
+    {
+        return wait_status;
+    }
+    // "exit status 0", "killed by signal 11", ...
+    std::string describe_status() const;
+    // SIGTERM, then SIGKILL when it does not end within seconds; reaps it.
+    void stop(double seconds);
+
+    // Clock ticks of CPU time used so far by all threads, and the scheduler state letter, from
+    // /proc/<pid>/stat; false when the process is gone.
+    bool cpu_ticks(long long &ticks, char &state) const;
+
+  private:
+    pid_t child = -1;
+    bool reaped = false;
+    int wait_status = 0;
+};
+
+// Seconds on a monotonic clock.
+double now_seconds();
+void sleep_seconds(double seconds);
+
+// Reads what is available on fd within seconds, appending to text, until text holds at least
+// length bytes, the stream ends or the time runs out. Returns false on time-out.
+bool read_at_least(int fd, std::string &text, std::size_t length, double seconds);
+
+std::string read_file(const std::string &path);
