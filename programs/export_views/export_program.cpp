@@ -8,13 +8,10 @@
 
 #include "decagrid_tiling/config.h"
 #include "decagrid_tiling_offsets/config.h"
+#include "pentagrid_index_map/index_map.h"
 #include "pentagrid_tiling/config.h"
 #include "pentagrid_tiling_unshifted/config.h"
 #include "tetragrid_tiling/config.h"
-
-#ifndef EXPORT_VIEWS_WITHOUT_INDEX_MAP
-#include "pentagrid_index_map/index_map.h"
-#endif
 
 #include "multigrid.h"
 #include "rasterkit.h"
@@ -207,13 +204,8 @@ bool export_program(int program, const ExportOptions &options)
     if (config != nullptr) {
         return export_tiling(*config) && !state.failed;
     }
-#ifdef EXPORT_VIEWS_WITHOUT_INDEX_MAP
-    std::fprintf(stderr, "export_views: %s is not built in this tree yet\n", name);
-    return false;
-#else
     draw_index_map();
     show_view(); // the map's one flip and wait
-#endif
     if (state.final_only) {
         write_screen("", 0);
     }

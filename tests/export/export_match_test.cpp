@@ -311,6 +311,20 @@ TEST_P(TilingExport, SummaryCountsFollowFromTheGrid)
     }
 }
 
+TEST(IndexMapExport, ViewEqualsTheMapTheProgramShows)
+{
+    const Exported exported = export_program({"--every-flip", "pentagrid_index_map"});
+    ASSERT_EQ(exported.run.status, 0) << exported.run.err;
+    EXPECT_TRUE(exported.stray.empty()) << "written outside the output folder: " << exported.stray.front();
+    // One view, shown by the one flip: no SVG or summary, since there is no tiling.
+    EXPECT_EQ(folder_entries(exported.folder),
+              (std::vector<std::string>{"pentagrid_index_map-flip1.png", "pentagrid_index_map-view1.png"}));
+    const ProgramRender render = render_program("pentagrid_index_map", SEED);
+    ASSERT_EQ(render.views.size(), 1u);
+    expect_png_equals(exported.folder + "/pentagrid_index_map-view1.png", render.views[0], "index-map");
+    expect_png_equals(exported.folder + "/pentagrid_index_map-flip1.png", render.views[0], "index-map-flip");
+}
+
 TEST(EveryFlipExport, WritesTheScreenAtEachFlipInsideAView)
 {
     const Exported exported =

@@ -4,6 +4,7 @@
 
 #include "decagrid_tiling/config.h"
 #include "decagrid_tiling_offsets/config.h"
+#include "pentagrid_index_map/index_map.h"
 #include "pentagrid_tiling/config.h"
 #include "pentagrid_tiling_unshifted/config.h"
 #include "tetragrid_tiling/config.h"
@@ -63,6 +64,9 @@ ProgramRender render_program(const std::string &program, unsigned seed)
     const TilingConfig *config = tiling_config_of(program);
     if (config != nullptr) {
         run_tiling_views(*config, TilingHooks{.show_view = capture_view, .visit_tile = capture_visit});
+    } else if (program == "pentagrid_index_map") {
+        draw_index_map();
+        capture_view();
     }
     render.palette = Palette;
     current = nullptr;
