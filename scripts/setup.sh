@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ pkg-config
   clang-14 libclang-rt-14-dev clang-format
-  libsdl1.2-dev libgtest-dev libbenchmark-dev libpng-dev libx11-dev
+  libsdl1.2-dev libgtest-dev libbenchmark-dev libpng-dev libx11-dev libxtst-dev
   xvfb xdotool x11-utils tmux
 )
 
