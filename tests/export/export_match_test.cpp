@@ -237,36 +237,49 @@ TEST_P(TilingExport, SvgHoldsEveryRhombusAtItsWalkCorners)
     EXPECT_EQ(p, polygons.size());
 }
 
-// Where the whole tiling lies on the Screen, the PNG shows each rhombus in the SVG's colour at the
-// pixel its fill started from.
+// The PNG shows each rhombus that lies wholly on the Screen, and whose centre passes the program's
+// seed margins, in the SVG's colour at the pixel its fill started from. For the four programs whose
+// tiling lies wholly on the Screen that is every rhombus.
 TEST_P(TilingExport, SvgAgreesWithTheTilingView)
 {
     const std::string program = GetParam();
+    const TilingConfig &config = *tiling_config_of(program);
     const Exported exported = export_program({"--seed", std::to_string(SEED), program});
     ASSERT_EQ(exported.run.status, 0) << exported.run.err;
     const std::vector<SvgPolygon> polygons = read_svg_polygons(exported.folder + "/" + program + ".svg");
-    const int views = tiling_config_of(program)->separate_grid_view ? 3 : 2;
+    const int views = config.separate_grid_view ? 3 : 2;
     const std::vector<std::uint8_t> tiling_view =
         decoded(exported.folder + "/" + program + "-view" + std::to_string(views) + ".png");
     ASSERT_FALSE(tiling_view.empty());
 
-    bool on_screen = true;
-    for (const SvgPolygon &polygon : polygons) {
+    std::size_t checked = 0;
+    bool tiling_on_screen = true;
+    for (std::size_t p = 0; p < polygons.size(); ++p) {
+        const SvgPolygon &polygon = polygons[p];
+        bool on_screen = true;
         for (int k = 0; k < 4; ++k) {
             on_screen = on_screen && polygon.x[k] >= 0 && polygon.x[k] < SCREEN_WIDTH && polygon.y[k] >= 0 &&
                         polygon.y[k] < SCREEN_HEIGHT;
         }
-    }
-    if (!on_screen) {
-        GTEST_SKIP() << program << " reaches beyond the Screen";
-    }
-    for (std::size_t p = 0; p < polygons.size(); ++p) {
-        const SvgPolygon &polygon = polygons[p];
-        // The fill seed: the midpoint of the diagonal A-B', truncated.
-        const auto x = static_cast<int>(static_cast<float>((polygon.x[0] + polygon.x[2]) * 0.5));
-        const auto y = static_cast<int>(static_cast<float>((polygon.y[0] + polygon.y[2]) * 0.5));
+        tiling_on_screen = tiling_on_screen && on_screen;
+        // The fill seed: the midpoint of the diagonal A-B', stored as a float, truncated.
+        const auto cx = static_cast<float>((polygon.x[0] + polygon.x[2]) * 0.5);
+        const auto cy = static_cast<float>((polygon.y[0] + polygon.y[2]) * 0.5);
+        const SeedMargins &m = config.seed_margins;
+        if (!on_screen ||
+            (config.has_seed_margins && !(m.x_low < cx && cx < m.x_high && m.y_low < cy && cy < m.y_high))) {
+            continue;
+        }
+        const int x = static_cast<int>(cx);
+        const int y = static_cast<int>(cy);
         ASSERT_EQ(rgb_at(tiling_view, x, y), polygon.fill)
             << "rhombus " << p << " at (" << x << ", " << y << ")";
+        ++checked;
+    }
+    if (tiling_on_screen) {
+        EXPECT_EQ(checked, polygons.size());
+    } else {
+        EXPECT_GT(checked, polygons.size() / 10) << "too few rhombi wholly on the Screen to compare";
     }
 }
 
