@@ -324,6 +324,28 @@ TEST_P(TilingExport, SummaryCountsFollowFromTheGrid)
     }
 }
 
+// "all" runs the programs one after the other in one process: nothing of one program may carry over
+// into the next, so each file equals the one its program's own export writes.
+TEST(AllExport, EqualsEachProgramExportedOnItsOwn)
+{
+    const Exported all = export_program({"--seed", std::to_string(SEED), "all"});
+    ASSERT_EQ(all.run.status, 0) << all.run.err;
+    std::vector<std::string> expected_files;
+    for (std::string_view name : {"pentagrid_index_map", "pentagrid_tiling", "pentagrid_tiling_unshifted",
+                                  "tetragrid_tiling", "decagrid_tiling", "decagrid_tiling_offsets"}) {
+        const std::string program(name);
+        const Exported alone = export_program({"--seed", std::to_string(SEED), program});
+        ASSERT_EQ(alone.run.status, 0) << alone.run.err;
+        for (const std::string &file : folder_entries(alone.folder)) {
+            expected_files.push_back(file);
+            EXPECT_TRUE(read_text(all.folder + "/" + file) == read_text(alone.folder + "/" + file))
+                << file << " differs between the export of all and that of " << program << " alone";
+        }
+    }
+    std::sort(expected_files.begin(), expected_files.end());
+    EXPECT_EQ(folder_entries(all.folder), expected_files);
+}
+
 TEST(IndexMapExport, ViewEqualsTheMapTheProgramShows)
 {
     const Exported exported = export_program({"--every-flip", "pentagrid_index_map"});
