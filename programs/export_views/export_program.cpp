@@ -113,7 +113,8 @@ void record_tile(const TileVisit &visit)
     const WalkPoint corners[4] = {visit.a, visit.b, visit.b_next, visit.a_next};
     for (int k = 0; k < 4; ++k) {
         rhombus.x[k] = corners[k].x;
-        // Exact in double: a float subtracted from 600 needs no more than double's significand.
+        // Formed in double, exact unless y had bits more than 53 places below 600's leading bit,
+        // which no corner of these tilings has.
         rhombus.y[k] = 600.0 - static_cast<double>(corners[k].y);
     }
     rhombus.shape_class = visit.shape_class;

@@ -11,7 +11,7 @@ constexpr int MAX_EXPORT_RHOMBI = 4500;
 constexpr int MAX_SHAPE_CLASSES = 10;
 
 // One rhombus. The corners are A, B, B', A' in that order around the rhombus, in Screen orientation:
-// x is the walk-plane float, y is 600 - (walk-plane float) formed in double, which is exact.
+// x is the walk-plane float, y is 600 - (walk-plane float) formed in double (exact for these corners).
 struct ExportRhombus {
     std::array<double, 4> x;
     std::array<double, 4> y;
