@@ -115,6 +115,7 @@ void expect_views_match_exported(const ProgramFacts &facts, const std::vector<Im
                                  const std::string &evidence)
 {
     std::vector<Image> reference;
+    long fewest_mismatches = 0;
     for (std::time_t seed = seed_low; seed <= seed_high; ++seed) {
         std::vector<Image> rendered;
         std::string error;
@@ -124,15 +125,18 @@ void expect_views_match_exported(const ProgramFacts &facts, const std::vector<Im
         ASSERT_EQ(rendered.size(), captured.size())
             << "export_views rendered " << rendered.size() << " views of " << facts.name
             << ", the window showed " << captured.size();
-        bool all_exact = true;
+        long mismatches = 0;
         for (std::size_t view = 0; view < captured.size(); ++view) {
-            all_exact = all_exact && compare_images(captured[view], rendered[view], nullptr).mismatches == 0;
+            mismatches += compare_images(captured[view], rendered[view], nullptr).mismatches;
         }
-        if (all_exact) {
+        if (mismatches == 0) {
             return;
         }
-        if (reference.empty()) {
+        // With a fault in the picture no seed matches; the closest is the program's own seed, so
+        // the evidence then shows the fault alone.
+        if (reference.empty() || mismatches < fewest_mismatches) {
             reference = rendered;
+            fewest_mismatches = mismatches;
         }
     }
     bool relabelled_everywhere = true;

@@ -11,6 +11,7 @@ namespace {
 // share of one CPU over the settle interval.
 constexpr double SETTLE_INTERVAL = 0.3;
 constexpr double IDLE_CPU_SHARE = 0.1;
+constexpr int STATE_SAMPLES = 10;
 
 } // namespace
 
@@ -63,27 +64,31 @@ bool WindowedRun::wait_for_settled_view(const Image *previous, double seconds, I
         long long ticks_after = 0;
         char state = '?';
         const double started = now_seconds();
-        const bool measured =
-            program.cpu_ticks(ticks_before, state) && capture_window(x.display(), window, first);
-        sleep_seconds(SETTLE_INTERVAL);
-        const bool measured_again =
-            program.cpu_ticks(ticks_after, state) && capture_window(x.display(), window, second);
+        bool measured = program.cpu_ticks(ticks_before, state) && capture_window(x.display(), window, first);
+        // A program that computes is runnable whenever it is looked at, however little CPU time a
+        // busy machine gives it; one that waits for an event sleeps between its polls.
+        int sleeping = 0;
+        for (int sample = 0; sample < STATE_SAMPLES; ++sample) {
+            sleep_seconds(SETTLE_INTERVAL / STATE_SAMPLES);
+            measured = program.cpu_ticks(ticks_after, state) && measured;
+            sleeping += state == 'S' ? 1 : 0;
+        }
+        measured = capture_window(x.display(), window, second) && measured;
         const double elapsed = now_seconds() - started;
-        if (measured && measured_again && first == second &&
-            (previous == nullptr || !(second == *previous))) {
-            const double cpu =
-                static_cast<double>(ticks_after - ticks_before) / static_cast<double>(ticks_per_second);
-            // One tick of rounding either way is allowed.
-            if (cpu <= IDLE_CPU_SHARE * elapsed + 1.0 / static_cast<double>(ticks_per_second) &&
-                !program.ended()) {
-                view = second;
-                return true;
-            }
+        const double cpu =
+            static_cast<double>(ticks_after - ticks_before) / static_cast<double>(ticks_per_second);
+        // One tick of rounding is allowed in the CPU time, and one sample caught during a poll.
+        const bool idle = sleeping >= STATE_SAMPLES - 1 &&
+                          cpu <= IDLE_CPU_SHARE * elapsed + 1.0 / static_cast<double>(ticks_per_second);
+        if (measured && idle && first == second && (previous == nullptr || !(second == *previous)) &&
+            !program.ended()) {
+            view = second;
+            return true;
         }
         if (now_seconds() > deadline) {
             error = "the window of " + name + " did not settle on " + (previous ? "a new view" : "a view") +
                     " within " + std::to_string(seconds) + " s (" + program.describe_status() + ")";
-            if (measured_again) {
+            if (measured) {
                 view = second;
             }
             return false;
