@@ -10,3 +10,9 @@ int main(int argc, char **argv)
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+// Stack traces for undefined behaviour found in the test executables themselves.
+extern "C" const char *__ubsan_default_options()
+{
+    return "print_stacktrace=1";
+}
