@@ -2,6 +2,11 @@
 
 #include <cstdint>
 
+// The recursive procedure run here without recursion: a call on (x, y) returns at once when the
+// pixel holds the border or the fill colour; otherwise it paints the pixel, scans left and then
+// right painting up to the border, and then, for each column from the left scan's stop up to the
+// right scan's stop (exclusive), calls itself on the pixel above and then on the pixel below.
+
 namespace {
 
 // One pending call of the recursive span fill, after its span has been painted: the row of the
@@ -23,15 +28,15 @@ constexpr int FILL_STACK_SIZE = SCREEN_WIDTH * SCREEN_HEIGHT;
 FillFrame fill_stack[FILL_STACK_SIZE]; // explicit recursion of flood_fill, program-wide, never freed
 int fill_depth = 0;
 
-// Step 1 of a call: whether it paints anything at all.
+// The seed test of a call: whether it paints anything at all.
 inline bool starts_fill(int x, int y, Color fill, Color border)
 {
     const Color seed = get_pixel(x, y);
     return seed != border && seed != fill;
 }
 
-// Steps 2 to 4 of a call whose seed test passed: the seed, the left scan and the right scan, then
-// the call's frame for step 5.
+// The painting part of a call whose seed test passed: the seed, the left scan and the right scan,
+// then the call's frame for its column loop.
 void paint_span(int x, int y, Color fill, Color border)
 {
     put_pixel(x, y, fill);
@@ -55,7 +60,7 @@ void paint_span(int x, int y, Color fill, Color border)
         ++j;
     }
 
-    // Step 5 runs from the left scan's stop (so it also tries the pixels beside the left border,
+    // The column loop runs from the left scan's stop (so it also tries the pixels beside the left border,
     // which touch the span only at a corner) up to, not including, the right scan's stop; never left
     // of column 0 (a seed in column 0 leaves i = -1).
     const int first = i < 0 ? 0 : i;
@@ -81,7 +86,7 @@ void flood_fill(int x, int y, Color fill, Color border)
         const int row = frame.y;
         int column = frame.column;
         bool below = frame.below != 0;
-        // Step 5 of the frame's call, resumed where its last nested call began. A nested call that
+        // The column loop of the frame's call, resumed where its last nested call began. A nested call that
         // returns at once is only its seed test and stays in this loop; a call that paints is run
         // to its end (all frames above this one) before this frame is looked at again.
         for (;;) {
