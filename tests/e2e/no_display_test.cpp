@@ -50,9 +50,14 @@ TEST_P(WindowedProgramWithoutDisplay, PrintsOneLineAndExitsWithStatusOne)
     close(output);
     close(error_stream);
     ASSERT_TRUE(started) << error;
-    ASSERT_TRUE(run.wait_ended(END_TIME_LIMIT))
-        << program.name << " still runs " << END_TIME_LIMIT
-        << " s after starting without a display; its output went to " << output_path << " and " << error_path;
+    if (!run.wait_ended(END_TIME_LIMIT)) {
+        const std::size_t written = read_file(output_path).size();
+        FAIL() << program.name << " still runs " << END_TIME_LIMIT << " s after starting without a display"
+               << (written == 0 ? std::string()
+                                : "; it wrote " + std::to_string(written) +
+                                      " bytes to standard output, as a text-mode SDL video driver would")
+               << "\n  standard output: " << output_path << "\n  standard error:  " << error_path;
+    }
 
     const std::string messages = read_file(error_path);
     EXPECT_TRUE(WIFEXITED(run.status()) && WEXITSTATUS(run.status()) == 1)

@@ -11,6 +11,8 @@ std::string current_test_folder(const char *base, bool create)
     std::string name = std::string(test->test_suite_name()) + "." + test->name();
     std::replace(name.begin(), name.end(), '/', '_');
     const std::filesystem::path folder = std::filesystem::path(base) / name;
+    // What an earlier run left there would pass for this run's evidence.
+    std::filesystem::remove_all(folder);
     if (create) {
         std::filesystem::create_directories(folder);
     }

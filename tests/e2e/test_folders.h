@@ -5,7 +5,8 @@
 
 #include <string>
 
-// <base>/<suite>.<test> for the test that is running; created when missing if create is set.
+// <base>/<suite>.<test> for the test that is running, emptied of an earlier run's files, and
+// created if create is set.
 std::string current_test_folder(const char *base, bool create = true);
 
 // Writes the picture as <folder>/<file>.png, creating the folder when missing, and returns the
