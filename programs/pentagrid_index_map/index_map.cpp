@@ -2,6 +2,8 @@
 
 #include "pentagrid.h"
 
+#include <cmath>
+
 std::array<Color, INDEX_COLOR_COUNT> index_colors{}; // entries 1 to 4 mapped by draw_index_map
 
 namespace {
@@ -57,15 +59,18 @@ void find_deciding_samples(int count)
 
 } // namespace
 
+// Exact in extended precision, then truncated toward zero; the whole number passes through double
+// exactly (a truncating conversion of a long double would switch the x87 rounding mode and back).
 int map_column(float a)
 {
-    // Exact in extended precision; the conversion truncates toward zero.
-    return static_cast<int>(static_cast<long double>(a) * MAP_SCALE + MAP_ORIGIN_X);
+    return static_cast<int>(
+        static_cast<double>(std::trunc(static_cast<long double>(a) * MAP_SCALE + MAP_ORIGIN_X)));
 }
 
 int map_row(float b)
 {
-    return static_cast<int>(MAP_ORIGIN_Y - static_cast<long double>(MAP_SCALE) * b);
+    return static_cast<int>(
+        static_cast<double>(std::trunc(MAP_ORIGIN_Y - static_cast<long double>(MAP_SCALE) * b)));
 }
 
 void draw_index_map()

@@ -1,0 +1,127 @@
+// The index map both ways, the plain extended-precision loop and the program's loop, with the ratio
+// as the counter times_faster; and the whole pentagrid_index_map process from its start to its flip
+// against a process that only opens the display, clears and flips.
+//
+// The display is SDL's dummy driver unless SDL_VIDEODRIVER or DISPLAY is set: run under xvfb-run to
+// time the processes against a real X server.
+#include "index_map.h"
+#include "plain_index_map.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+double plain_map_seconds = 0;       // per map, from BM_PlainIndexMap
+double open_clear_flip_seconds = 0; // per process, from BM_OpenClearFlipToFlip
+
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_PlainIndexMap(benchmark::State &state)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        draw_index_map_plain();
+        benchmark::ClobberMemory();
+    }
+    plain_map_seconds = seconds_since(start) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_PlainIndexMap)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ProgramIndexMap(benchmark::State &state)
+{
+    if (plain_map_seconds == 0) {
+        // Filtered out of this run: time the plain loop once here, for the ratio.
+        const auto start = std::chrono::steady_clock::now();
+        draw_index_map_plain();
+        plain_map_seconds = seconds_since(start);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        draw_index_map();
+        benchmark::ClobberMemory();
+    }
+    const double seconds = seconds_since(start) / static_cast<double>(state.iterations());
+    state.counters["times_faster"] = plain_map_seconds / seconds;
+}
+BENCHMARK(BM_ProgramIndexMap)->Unit(benchmark::kMillisecond);
+
+// Runs the program once with the flip that ends it; false if it did not end with status 0.
+bool run_to_flip(const char *path)
+{
+    std::vector<std::string> entries;
+    for (char **entry = environ; *entry != nullptr; ++entry) {
+        entries.emplace_back(*entry);
+    }
+    entries.emplace_back(std::string("LD_PRELOAD=") + EXIT_AT_FLIP_PATH);
+    if (std::getenv("SDL_VIDEODRIVER") == nullptr && std::getenv("DISPLAY") == nullptr) {
+        entries.emplace_back("SDL_VIDEODRIVER=dummy");
+    }
+    std::vector<char *> env;
+    for (std::string &entry : entries) {
+        env.push_back(entry.data());
+    }
+    env.push_back(nullptr);
+    char *argv[] = {const_cast<char *>(path), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, path, nullptr, nullptr, argv, env.data()) != 0) {
+        return false;
+    }
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void time_process(benchmark::State &state, const char *path, double &seconds_per_run)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        if (!run_to_flip(path)) {
+            state.SkipWithError("the process did not reach its flip");
+            return;
+        }
+    }
+    seconds_per_run = seconds_since(start) / static_cast<double>(state.iterations());
+}
+
+void BM_OpenClearFlipToFlip(benchmark::State &state)
+{
+    time_process(state, OPEN_CLEAR_FLIP_PATH, open_clear_flip_seconds);
+}
+BENCHMARK(BM_OpenClearFlipToFlip)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_IndexMapProcessToFlip(benchmark::State &state)
+{
+    double seconds = 0;
+    time_process(state, PENTAGRID_INDEX_MAP_PATH, seconds);
+    if (open_clear_flip_seconds > 0) {
+        state.counters["ms_more_than_open_clear_flip"] = (seconds - open_clear_flip_seconds) * 1e3;
+    }
+}
+BENCHMARK(BM_IndexMapProcessToFlip)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // In this process the maps are drawn on the dummy driver's Screen.
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    open_display("index_map_benchmark");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
