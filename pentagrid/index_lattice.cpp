@@ -7,44 +7,47 @@
 //
 // At a point (a, b) family j's shifted projection, as a real number, is V = A + B with the outer part
 // A = sx·a − offset − 0.5 and the inner part B = sy·b. Each part is held as a 32.32 fixed-point number
-// F, the integer nearest to 2^32 times it, split into a whole part F >> 32 and a fraction F mod 2^32.
-// Then floor((F_A + F_B) / 2^32) = whole(A) + whole(B) + carry, where the carry is 1 exactly when the
-// two fractions add up to 2^32 or more.
+// F, the integer nearest to 2^32 times it. Then floor((F_A + F_B) / 2^32) = (F_A >> 32) + (F_B >> 32)
+// + carry, where the carry is 1 exactly when the two fractions F mod 2^32 add up to 2^32 or more.
 //
-// Error: sy·b is a product of two floats (48 significant bits), so 2^32·B is exact and F_B is within
-// 2^-33 of B once scaled back. A is formed in extended precision, two roundings of at most 2^-62 each
-// at |A| < 8, so F_A is within 2^-33 + 2^-61 of A. Hence (F_A + F_B) / 2^32 lies within 2.4e-10 of V,
-// and the extended-precision v of pentagrid_index lies within 3·2^-62 of V.
+// Error: sy·b is a product of two floats (48 significant bits), so 2^32·B is exact and F_B / 2^32 is
+// within 2^-33 of B. A is formed in extended precision, two roundings of at most 2^-62 each at |A| < 8,
+// so F_A / 2^32 is within 2^-33 + 2^-61 of A. Hence (F_A + F_B) / 2^32 lies within 2.4e-10 of V, and
+// the extended-precision v of pentagrid_index lies within 3·2^-62 of V.
 //
-// On both program lattices no v comes within 6e-10 of a whole number. So (F_A + F_B) / 2^32 lies
-// strictly between the same two whole numbers as v and has the same floor; the term of pentagrid_index
-// is, for a v that is not whole, its ceiling: that floor plus 1.
+// On both program lattices no v comes within 6e-10 of a whole number (the map lattice's closest is
+// 6.1e-10). So (F_A + F_B) / 2^32 lies strictly between the same two whole numbers as v and has the
+// same floor, and the term of pentagrid_index, for a v that is not whole, is its ceiling: that floor
+// plus 1.
 //
-// Over the five families: index = Σ (whole(A_j) + 1) + Σ whole(B_j) + the number of carries. The
-// first sum is constant along a row, the second is tabled once per inner value, and each carry is one
-// signed 32-bit comparison of the tabled inner fraction, biased by −2^31, with a threshold fixed per
-// row.
+// Over the families: index = Σ ((F_A >> 32) + 1) + Σ (F_B >> 32) + the number of carries. The first
+// sum is constant along a row, the second is tabled once per inner value, and each carry is one signed
+// 32-bit comparison of the tabled inner fraction, biased by −2^31, with a threshold fixed per row.
+// Two savings follow from the direction table: a family with sx = 0 has the same outer part in every
+// row, so its whole term (F_A + F_B >> 32, plus 1) depends on the inner value alone and is tabled with
+// it; and families with the same sy (θ and 2π − θ) share one table of inner fractions.
 
 namespace {
+
+// Eight values per step in GCC's generic vectors: one 256-bit register in the AVX2 clone of
+// lattice_index_row, two 128-bit ones in the baseline. A comparison gives -1 in every lane where it
+// holds.
+constexpr int LANES = 8;
+using Lanes = std::int32_t __attribute__((vector_size(LANES * sizeof(std::int32_t))));
+static_assert(MAX_LATTICE_SAMPLES % LANES == 0);
 
 constexpr long double FIXED_ONE = 4294967296.0L;              // 2^32: one unit in 32.32 fixed point
 constexpr std::int64_t FRACTION_BIAS = std::int64_t{1} << 31; // maps fractions 0..2^32-1 onto int32
 constexpr std::int64_t FRACTION_MASK = (std::int64_t{1} << 32) - 1;
-constexpr int ROW_BLOCK = 16; // rows are evaluated in whole blocks, so the loop has no scalar tail
-static_assert(MAX_LATTICE_SAMPLES % ROW_BLOCK == 0);
 
-// Two savings that follow from the direction table and keep the row loop small: a family with sx = 0
-// has the same outer part in every row, so its whole term depends on the inner value alone and is
-// tabled with it; families with the same sy (θ and 2π − θ) share one table of inner fractions.
-alignas(64)
-    std::array<std::array<std::int32_t, MAX_LATTICE_SAMPLES>,
-               PENTAGRID_FAMILIES> inner_fraction; // [table][value]: the fraction of sy·b, biased by −2^31
-alignas(64) std::array<std::int32_t, MAX_LATTICE_SAMPLES> inner_whole_sum; // Σ whole(sy·b) of the row
-                                                                           // families + the inner-only terms
+// [table][value]: the fraction of sy·b, biased by −2^31.
+alignas(64) std::array<std::array<std::int32_t, MAX_LATTICE_SAMPLES>, PENTAGRID_FAMILIES> inner_fraction;
+// Per value: Σ (F_B >> 32) over the row families, plus the whole terms of the inner-only families.
+alignas(64) std::array<std::int32_t, MAX_LATTICE_SAMPLES> inner_whole_sum;
 std::array<int, PENTAGRID_FAMILIES> row_family;       // the families whose outer part changes (sx != 0)
 std::array<int, PENTAGRID_FAMILIES> row_family_table; // the inner_fraction table of each row family
 int row_family_count = 0;
-int lattice_blocks = 0; // blocks of ROW_BLOCK values that cover the prepared sequence
+int padded_count = 0; // the prepared values rounded up to whole steps of LANES
 
 // The integer nearest to 2^32·part (scaling by 2^32 is exact).
 std::int64_t to_fixed(long double part)
@@ -106,13 +109,6 @@ bool is_row_family(int j)
     return false;
 }
 
-// Eight values per step in GCC's generic vectors: one 256-bit register in the AVX2 clone of
-// lattice_index_row, two 128-bit ones in the baseline. A comparison gives -1 in every lane where it
-// holds.
-constexpr int LANES = 8;
-using Lanes = std::int32_t __attribute__((vector_size(LANES * sizeof(std::int32_t))));
-static_assert(ROW_BLOCK % LANES == 0);
-
 // Through a reference: a vector result would change with the instruction set.
 void load_lanes(Lanes &lanes, const std::int32_t *values)
 {
@@ -129,9 +125,8 @@ template <int ROW_FAMILIES>
     for (int r = 0; r < ROW_FAMILIES; ++r) {
         fraction[r] = inner_fraction[row_family_table[r]].data();
     }
-    // Whole blocks only: the padding after the last value is part of the tables and of the row.
-    const int count = lattice_blocks * ROW_BLOCK;
-    for (int i = 0; i < count; i += LANES) {
+    // Whole steps only: the padding after the last value is part of the tables and of the row.
+    for (int i = 0; i < padded_count; i += LANES) {
         Lanes index;
         load_lanes(index, &inner_whole_sum[i]);
         index += base;
@@ -153,9 +148,9 @@ LatticeRow lattice_row;                                  // rewritten by every l
 int prepare_index_lattice(float start, double step, float stop)
 {
     const int count = sample_sequence(start, step, stop, lattice_values.data(), MAX_LATTICE_SAMPLES);
-    lattice_blocks = (count + ROW_BLOCK - 1) / ROW_BLOCK;
+    padded_count = (count + LANES - 1) / LANES * LANES;
     assign_tables();
-    for (int i = 0; i < lattice_blocks * ROW_BLOCK; ++i) {
+    for (int i = 0; i < padded_count; ++i) {
         // Padding past the last value never carries and adds nothing.
         if (i >= count) {
             for (int r = 0; r < row_family_count; ++r) {
@@ -173,7 +168,7 @@ int prepare_index_lattice(float start, double step, float stop)
         }
         for (int j = 0; j < PENTAGRID_FAMILIES; ++j) {
             if (!is_row_family(j)) {
-                // The outer part is the same in every row (sx = 0, so the outer value is irrelevant).
+                // sx = 0: the outer part is the same in every row.
                 const std::int64_t fixed = to_fixed(outer_part(j, 0.0f)) + to_fixed(inner_part(j, b));
                 whole_sum += whole_part(fixed) + 1;
             }

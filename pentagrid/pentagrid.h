@@ -69,6 +69,7 @@ int prepare_index_lattice(float start, double step, float stop);
 extern LatticeRow lattice_row;
 
 // lattice_row.index[i] = pentagrid_index(outer, lattice_values[i]) for every value i of the prepared
-// lattice; entries past the last value are left meaningless. Exact wherever no shifted projection comes
-// within 2.4e-10 of a whole number, which holds on both program lattices for every lattice value as outer.
+// lattice; entries past the last value are left meaningless. Exact wherever every shifted projection
+// lies more than 2.4e-10 from a whole number, for coordinates below 6 in magnitude: so on both program
+// lattices, whose closest projection lies 6.1e-10 from one.
 void lattice_index_row(float outer);

@@ -163,48 +163,54 @@ void reap(Child &child)
     child = {};
 }
 
-// User plus system time of a running process in clock ticks, from /proc.
-long cpu_ticks(pid_t pid)
+struct ProcessTimes {
+    char state = 0;  // R running or runnable, S sleeping, ...
+    long ticks = -1; // user plus system time in clock ticks, -1 if unreadable
+};
+
+ProcessTimes process_times(pid_t pid)
 {
     const std::string path = "/proc/" + std::to_string(pid) + "/stat";
     std::FILE *file = std::fopen(path.c_str(), "r");
     if (file == nullptr) {
-        return -1;
+        return {};
     }
     char line[1024] = {};
     const bool read_ok = std::fgets(line, sizeof line, file) != nullptr;
     std::fclose(file);
     const char *after_name = read_ok ? std::strrchr(line, ')') : nullptr;
     if (after_name == nullptr) {
-        return -1;
+        return {};
     }
     // Fields after the name: state, then ten more, then utime and stime (fields 14 and 15).
-    char state = 0;
+    ProcessTimes times;
     long skipped = 0;
     long user = 0;
     long system = 0;
-    if (std::sscanf(after_name + 1, " %c %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld", &state, &skipped,
+    if (std::sscanf(after_name + 1, " %c %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld", &times.state,
                     &skipped, &skipped, &skipped, &skipped, &skipped, &skipped, &skipped, &skipped, &skipped,
-                    &user, &system) != 13) {
-        return -1;
+                    &skipped, &user, &system) != 13) {
+        return {};
     }
-    return user + system;
+    times.ticks = user + system;
+    return times;
 }
 
-// True once the child has used no processor time for 300 ms: it has drawn and sits in its wait.
+// True once the child has used no processor time for 300 ms and sleeps: it has drawn and sits in its
+// wait. A child that is only starved of the processor stays runnable and does not count.
 bool wait_until_idle(pid_t pid, std::chrono::milliseconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    long last = cpu_ticks(pid);
+    long last = process_times(pid).ticks;
     int quiet_polls = 0;
     while (std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(50ms);
-        const long now = cpu_ticks(pid);
-        if (now < 0) {
+        const ProcessTimes now = process_times(pid);
+        if (now.ticks < 0) {
             return false;
         }
-        quiet_polls = now == last ? quiet_polls + 1 : 0;
-        last = now;
+        quiet_polls = now.ticks == last && now.state == 'S' ? quiet_polls + 1 : 0;
+        last = now.ticks;
         if (quiet_polls >= 6) {
             return true;
         }
