@@ -18,7 +18,7 @@ namespace {
 
 // Generous for the sanitizer builds, where the index map computes for many seconds.
 constexpr double WINDOW_TIME_LIMIT = 60;
-constexpr double VIEW_TIME_LIMIT = 180;
+constexpr double VIEW_TIME_LIMIT = 60;
 constexpr double EXIT_TIME_LIMIT = 30;
 constexpr double EXPORT_TIME_LIMIT = 180;
 
