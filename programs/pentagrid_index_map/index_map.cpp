@@ -32,9 +32,8 @@ bool in_painted_rows(int py)
     return py >= 1 && py <= SCREEN_HEIGHT - 1;
 }
 
-// A pixel shows the last sample painted into it: the largest a of its column and, for that a, the
-// largest b of its row. Both coordinates ascend, so the last value that falls in a column or a row
-// decides it.
+// A pixel shows the last sample painted into it. The samples come a outer, b inner, so that is the
+// last value of a that falls in its column and, with it, the last value of b that falls in its row.
 void find_deciding_samples(int count)
 {
     column_sample.fill(-1);
