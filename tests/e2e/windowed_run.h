@@ -33,7 +33,8 @@ class WindowedRun {
     }
 
     // Waits until the window holds a picture other than previous (when given) and the program
-    // waits: the picture stays the same and the process uses next to no CPU time over a while.
+    // waits for input: over a third of a second the picture stays the same, the process is seen
+    // sleeping and uses next to no CPU time.
     bool wait_for_settled_view(const Image *previous, double seconds, Image &view, std::string &error);
 
     // Everything that must not move the program on: pointer movement, clicks of every button,
