@@ -28,6 +28,9 @@ void open_display(const char *program_name)
         quit_registered = true;
     }
 
+    // Without a display SDL would fall back to drawing text art on the terminal and wait there for a
+    // key; ask for the window system unless a driver was chosen, so that case fails cleanly instead.
+    setenv("SDL_VIDEODRIVER", "x11", 0);
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         display_failed(program_name);
     }
