@@ -1,5 +1,6 @@
 #include "pentagrid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -30,11 +31,11 @@
 namespace {
 
 // Eight values per step in GCC's generic vectors: one 256-bit register in the AVX2 clone of
-// lattice_index_row, two 128-bit ones in the baseline. A comparison gives -1 in every lane where it
+// evaluate_values, two 128-bit ones in the baseline. A comparison gives -1 in every lane where it
 // holds.
 constexpr int LANES = 8;
 using Lanes = std::int32_t __attribute__((vector_size(LANES * sizeof(std::int32_t))));
-static_assert(MAX_LATTICE_SAMPLES % LANES == 0);
+static_assert(MAX_LATTICE_SAMPLES % LANES == 0 && LATTICE_SPAN % LANES == 0);
 
 constexpr long double FIXED_ONE = 4294967296.0L;              // 2^32: one unit in 32.32 fixed point
 constexpr std::int64_t FRACTION_BIAS = std::int64_t{1} << 31; // maps fractions 0..2^32-1 onto int32
@@ -48,6 +49,13 @@ std::array<int, PENTAGRID_FAMILIES> row_family;       // the families whose oute
 std::array<int, PENTAGRID_FAMILIES> row_family_table; // the inner_fraction table of each row family
 int row_family_count = 0;
 int padded_count = 0; // the prepared values rounded up to whole steps of LANES
+
+// Per outer value: Σ ((F_A >> 32) + 1) over the row families, and each row family's carry threshold.
+struct OuterRow {
+    std::int32_t base;
+    std::array<std::int32_t, PENTAGRID_FAMILIES> threshold;
+};
+std::array<OuterRow, MAX_LATTICE_SAMPLES> outer_rows;
 
 // The integer nearest to 2^32·part (scaling by 2^32 is exact).
 std::int64_t to_fixed(long double part)
@@ -115,35 +123,67 @@ void load_lanes(Lanes &lanes, const std::int32_t *values)
     std::memcpy(&lanes, values, sizeof lanes);
 }
 
-// One row, with the number of row families fixed so that their loop unrolls. Always inlined, so each
-// instruction-set clone of lattice_index_row gets its own.
+// Values begin to end of one row, with the number of row families fixed so that their loop unrolls.
+// Always inlined, so each instruction-set clone of evaluate_values gets its own.
 template <int ROW_FAMILIES>
-[[gnu::always_inline]] inline void evaluate_row(std::int32_t base,
-                                                const std::array<std::int32_t, PENTAGRID_FAMILIES> &threshold)
+[[gnu::always_inline]] inline void evaluate(const OuterRow &row, int begin, int end)
 {
     std::array<const std::int32_t *, PENTAGRID_FAMILIES> fraction{};
     for (int r = 0; r < ROW_FAMILIES; ++r) {
         fraction[r] = inner_fraction[row_family_table[r]].data();
     }
-    // Whole steps only: the padding after the last value is part of the tables and of the row.
-    for (int i = 0; i < padded_count; i += LANES) {
+    for (int i = begin; i < end; i += LANES) {
         Lanes index;
         load_lanes(index, &inner_whole_sum[i]);
-        index += base;
+        index += row.base;
 #pragma GCC unroll 5
         for (int r = 0; r < ROW_FAMILIES; ++r) {
             Lanes inner;
             load_lanes(inner, fraction[r] + i);
-            index -= inner > threshold[r]; // a carry adds 1
+            index -= inner > row.threshold[r]; // a carry adds 1
         }
         std::memcpy(&lattice_row.index[i], &index, sizeof index);
+    }
+}
+
+// The run-time choice of instruction set keeps the binary running on any x86-64.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define EVALUATE_TARGET_CLONES __attribute__((target_clones("default", "avx2")))
+#else
+#define EVALUATE_TARGET_CLONES
+#endif
+
+// begin and end are whole steps of LANES: the padding after the last value is part of the tables and
+// of the row.
+EVALUATE_TARGET_CLONES void evaluate_values(int outer, int begin, int end)
+{
+    const OuterRow &row = outer_rows[outer];
+    switch (row_family_count) {
+    case 0:
+        evaluate<0>(row, begin, end);
+        break;
+    case 1:
+        evaluate<1>(row, begin, end);
+        break;
+    case 2:
+        evaluate<2>(row, begin, end);
+        break;
+    case 3:
+        evaluate<3>(row, begin, end);
+        break;
+    case 4:
+        evaluate<4>(row, begin, end);
+        break;
+    default:
+        evaluate<5>(row, begin, end);
+        break;
     }
 }
 
 } // namespace
 
 std::array<float, MAX_LATTICE_SAMPLES> lattice_values{}; // the prepared sequence, read-only afterwards
-LatticeRow lattice_row;                                  // rewritten by every lattice_index_row
+LatticeRow lattice_row;                                  // rewritten by every row or span
 
 int prepare_index_lattice(float start, double step, float stop)
 {
@@ -175,45 +215,22 @@ int prepare_index_lattice(float start, double step, float stop)
         }
         inner_whole_sum[i] = whole_sum;
     }
+    for (int i = 0; i < count; ++i) {
+        OuterRow &row = outer_rows[i];
+        row = {.base = 0, .threshold = {}};
+        for (int r = 0; r < row_family_count; ++r) {
+            const std::int64_t fixed = to_fixed(outer_part(row_family[r], lattice_values[i]));
+            row.base += whole_part(fixed) + 1;
+            // The fractions carry when inner + outer >= 2^32, that is when the biased inner fraction
+            // exceeds 2^31 − 1 − outer (a value from −2^31 to 2^31 − 1).
+            row.threshold[r] = static_cast<std::int32_t>(FRACTION_BIAS - 1 - (fixed & FRACTION_MASK));
+        }
+    }
     return count;
 }
 
-// The run-time choice of instruction set keeps the binary running on any x86-64.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define ROW_TARGET_CLONES __attribute__((target_clones("default", "avx2")))
-#else
-#define ROW_TARGET_CLONES
-#endif
-
-ROW_TARGET_CLONES void lattice_index_row(float outer)
+void lattice_index_span(int outer, int span)
 {
-    std::int32_t base = 0;
-    std::array<std::int32_t, PENTAGRID_FAMILIES> threshold{};
-    for (int r = 0; r < row_family_count; ++r) {
-        const std::int64_t fixed = to_fixed(outer_part(row_family[r], outer));
-        base += whole_part(fixed) + 1;
-        // The fractions carry when inner + outer >= 2^32, that is when the biased inner fraction
-        // exceeds 2^31 − 1 − outer (a value from −2^31 to 2^31 − 1).
-        threshold[r] = static_cast<std::int32_t>(FRACTION_BIAS - 1 - (fixed & FRACTION_MASK));
-    }
-    switch (row_family_count) {
-    case 0:
-        evaluate_row<0>(base, threshold);
-        break;
-    case 1:
-        evaluate_row<1>(base, threshold);
-        break;
-    case 2:
-        evaluate_row<2>(base, threshold);
-        break;
-    case 3:
-        evaluate_row<3>(base, threshold);
-        break;
-    case 4:
-        evaluate_row<4>(base, threshold);
-        break;
-    default:
-        evaluate_row<5>(base, threshold);
-        break;
-    }
+    const int begin = span * LATTICE_SPAN;
+    evaluate_values(outer, begin, std::min(begin + LATTICE_SPAN, padded_count));
 }

@@ -6,7 +6,7 @@
 // constants, filled once and never freed. Nothing is allocated.
 //
 // pentagrid_index evaluates one point in the 80-bit extended format. The index lattice evaluates
-// every point of a square lattice whose two coordinates are the same sample_sequence, one row of the
+// every point of a square lattice whose two coordinates are the same sample_sequence, a span of the
 // inner coordinate at a time: it splits each family's shifted projection into a part of the outer
 // coordinate and a part of the inner one, tables the inner parts once as 32.32 fixed-point numbers,
 // and finds each term with one integer comparison per sample, branch-free so the row vectorises.
@@ -49,9 +49,13 @@ float next_sample(float s, double step);
 // written) into values[], at most capacity of them, and returns how many it wrote.
 int sample_sequence(float start, double step, float stop, float values[], int capacity);
 
-// The index lattice. Both coordinates take the values of one sample_sequence; the inner coordinate's
-// parts are tabled by prepare_index_lattice, then lattice_index_row gives a whole row at a time.
+// The index lattice. Both coordinates take the values of one sample_sequence. prepare_index_lattice
+// tables both parts of every value; then lattice_index_span evaluates one span of a row.
 constexpr int MAX_LATTICE_SAMPLES = 8192; // values per coordinate; the map lattice has 6667
+
+// Inner values per span: few enough that a span's tables and its part of the row stay in the first-
+// level cache while every outer value passes over the span.
+constexpr int LATTICE_SPAN = 1024;
 
 struct alignas(64) LatticeRow {
     std::array<std::int32_t, MAX_LATTICE_SAMPLES> index; // index[i] belongs to inner value i
@@ -60,16 +64,17 @@ struct alignas(64) LatticeRow {
 // The values of the prepared sequence, the same for both coordinates.
 extern std::array<float, MAX_LATTICE_SAMPLES> lattice_values;
 
-// Fills lattice_values with sample_sequence(start, step, stop) and tables each family's part of every
-// inner value. Needs make_pentagrid_directions first. Returns the number of values (at most
+// What lattice_index_span writes.
+extern LatticeRow lattice_row;
+
+// Fills lattice_values with sample_sequence(start, step, stop) and tables each family's parts of every
+// value. Needs make_pentagrid_directions first. Returns the number of values (at most
 // MAX_LATTICE_SAMPLES).
 int prepare_index_lattice(float start, double step, float stop);
 
-// The row of the last lattice_index_row.
-extern LatticeRow lattice_row;
-
-// lattice_row.index[i] = pentagrid_index(outer, lattice_values[i]) for every value i of the prepared
-// lattice; entries past the last value are left meaningless. Exact wherever every shifted projection
-// lies more than 2.4e-10 from a whole number, for coordinates below 6 in magnitude: so on both program
-// lattices, whose closest projection lies 6.1e-10 from one.
-void lattice_index_row(float outer);
+// lattice_row.index[i] = pentagrid_index(lattice_values[outer], lattice_values[i]) for the values i of
+// one span, span·LATTICE_SPAN <= i < (span + 1)·LATTICE_SPAN; entries past the last value are left
+// meaningless, the rest of the row untouched. Exact wherever every shifted projection lies more than
+// 2.4e-10 from a whole number, for coordinates below 6 in magnitude: so on both program lattices,
+// whose closest projection lies 6.1e-10 from one.
+void lattice_index_span(int outer, int span);

@@ -17,10 +17,14 @@ struct PaintedRow {
     int sample; // the inner sample that decides it
 };
 
-std::array<int, SCREEN_WIDTH> column_sample;        // the outer sample deciding each column, or -1
-std::array<int, SCREEN_HEIGHT> row_sample;          // the inner sample deciding each row, or -1
-std::array<PaintedRow, SCREEN_HEIGHT> painted_rows; // the rows with a deciding sample, top down
-int painted_row_count = 0;
+constexpr int MAX_SPANS = MAX_LATTICE_SAMPLES / LATTICE_SPAN;
+
+std::array<int, SCREEN_WIDTH> column_sample; // the outer sample deciding each column, or -1
+std::array<int, SCREEN_HEIGHT> row_sample;   // the inner sample deciding each row, or -1
+// The rows with a deciding sample, by the span of that sample: span s owns painted_rows[span_rows[s]]
+// up to painted_rows[span_rows[s + 1]].
+std::array<PaintedRow, SCREEN_HEIGHT> painted_rows;
+std::array<int, MAX_SPANS + 1> span_rows;
 
 bool in_painted_columns(int px)
 {
@@ -48,10 +52,20 @@ void find_deciding_samples(int count)
             row_sample[py] = i;
         }
     }
-    painted_row_count = 0;
+    span_rows.fill(0);
     for (int py = 1; py < SCREEN_HEIGHT; ++py) {
         if (row_sample[py] >= 0) {
-            painted_rows[painted_row_count++] = {.py = py, .sample = row_sample[py]};
+            ++span_rows[row_sample[py] / LATTICE_SPAN + 1];
+        }
+    }
+    for (int span = 0; span < MAX_SPANS; ++span) {
+        span_rows[span + 1] += span_rows[span];
+    }
+    std::array<int, MAX_SPANS> filled{};
+    for (int py = 1; py < SCREEN_HEIGHT; ++py) {
+        if (row_sample[py] >= 0) {
+            const int span = row_sample[py] / LATTICE_SPAN;
+            painted_rows[span_rows[span] + filled[span]++] = {.py = py, .sample = row_sample[py]};
         }
     }
 }
@@ -81,19 +95,24 @@ void draw_index_map()
     clear_screen();
     make_pentagrid_directions();
 
-    // Both coordinates are the same sequence; a is the outer one, b the inner one.
+    // Both coordinates are the same sequence; a is the outer one, b the inner one. The inner values
+    // are taken a span at a time, every outer value over each span, so that the span's tables stay in
+    // the cache; a pixel is painted once, by its deciding sample, so the order changes nothing.
     const int count = prepare_index_lattice(MAP_START, MAP_STEP, MAP_STOP);
     find_deciding_samples(count);
-    for (int i = 0; i < count; ++i) {
-        // Every sample's index is computed, also where a later sample or the edge hides it.
-        lattice_index_row(lattice_values[i]);
-        const int px = map_column(lattice_values[i]);
-        if (!in_painted_columns(px) || column_sample[px] != i) {
-            continue;
-        }
-        for (int r = 0; r < painted_row_count; ++r) {
-            const PaintedRow row = painted_rows[r];
-            put_pixel(px, row.py, index_colors[lattice_row.index[row.sample]]);
+    const int spans = (count + LATTICE_SPAN - 1) / LATTICE_SPAN;
+    for (int span = 0; span < spans; ++span) {
+        for (int i = 0; i < count; ++i) {
+            // Every sample's index is computed, also where a later sample or the edge hides it.
+            lattice_index_span(i, span);
+            const int px = map_column(lattice_values[i]);
+            if (!in_painted_columns(px) || column_sample[px] != i) {
+                continue;
+            }
+            for (int r = span_rows[span]; r < span_rows[span + 1]; ++r) {
+                const PaintedRow row = painted_rows[r];
+                put_pixel(px, row.py, index_colors[lattice_row.index[row.sample]]);
+            }
         }
     }
 }

@@ -28,10 +28,11 @@ Color pixel_of(const std::vector<Color> &pixels, int x, int y)
     return pixels[static_cast<std::size_t>(y * SCREEN_WIDTH + x)];
 }
 
-// Binary PPM in the test's working folder (the build tree).
+// Binary PPM in the test's build folder.
 void write_ppm(const std::string &name, const std::vector<Color> &pixels)
 {
-    std::FILE *file = std::fopen(name.c_str(), "wb");
+    const std::string path = std::string(EVIDENCE_FOLDER) + "/" + name;
+    std::FILE *file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         return;
     }
@@ -120,16 +121,21 @@ TEST_F(IndexMap, PaintsEveryPixelButColumnZeroAndRowZeroInTheFourColours)
     }
 }
 
-// Every sample of the map lattice, not only the one in about ninety that the Screen shows.
+// Every sample of the map lattice, not only the one in about ninety that the Screen shows. The row is
+// cleared before its spans are evaluated, so a value that no span writes shows as a mismatch.
 TEST(IndexLattice, EveryMapSampleEqualsTheExtendedPrecisionIndex)
 {
     make_pentagrid_directions();
     const int count = prepare_index_lattice(MAP_START, MAP_STEP, MAP_STOP);
     ASSERT_EQ(count, 6667);
+    const int spans = (count + LATTICE_SPAN - 1) / LATTICE_SPAN;
     long long out_of_range = 0;
     for (int i = 0; i < count; ++i) {
+        lattice_row.index.fill(0);
+        for (int span = 0; span < spans; ++span) {
+            lattice_index_span(i, span);
+        }
         const float a = lattice_values[i];
-        lattice_index_row(a);
         for (int k = 0; k < count; ++k) {
             const float b = lattice_values[k];
             const std::int32_t expected = pentagrid_index(a, b);
@@ -162,8 +168,8 @@ TEST(IndexMapScreen, EqualsThePlainLoopPixelForPixel)
                 write_ppm("index_map_expected.ppm", expected);
                 write_ppm("index_map_diff.ppm", diff);
                 FAIL() << "first differing pixel (" << x << ", " << y << "): " << pixel_of(actual, x, y)
-                       << ", the plain loop " << pixel_of(expected, x, y)
-                       << "; pictures in index_map_{actual,expected,diff}.ppm";
+                       << ", the plain loop " << pixel_of(expected, x, y) << "; pictures in "
+                       << EVIDENCE_FOLDER << "/index_map_{actual,expected,diff}.ppm";
             }
         }
     }

@@ -111,14 +111,15 @@ TEST_F(Pentagrid, EveryPointOfTheTableLatticeHasAnIndexFromOneToFour)
     }
 }
 
-// The row loop on the small lattice, where every row is short enough to check whole: also the
-// padding after the 101st value must not spill into the values.
-TEST_F(Pentagrid, LatticeRowsEqualTheIndexOnTheTableLattice)
+// The lattice on the small lattice, one span long: the padding after the 101st value must not spill
+// into the values.
+TEST_F(Pentagrid, LatticeSpansEqualTheIndexOnTheTableLattice)
 {
     const int count = prepare_index_lattice(-5.0f, 0.1, 5.0f);
     ASSERT_EQ(count, 101);
     for (int i = 0; i < count; ++i) {
-        lattice_index_row(lattice_values[i]);
+        lattice_row.index.fill(0);
+        lattice_index_span(i, 0);
         for (int k = 0; k < count; ++k) {
             ASSERT_EQ(lattice_row.index[k], pentagrid_index(lattice_values[i], lattice_values[k]))
                 << "first mismatch at outer value " << i << ", inner value " << k;
