@@ -1,16 +1,12 @@
 #include "pentagrid.h"
+#include "whole_rounding.h"
 
 namespace {
-
-// At 1.5·2^63 the 64-bit significand holds no fraction, so (v + M) − M is v rounded to a whole number
-// (round to nearest, the x87 default mode). A conversion that truncates would instead switch the x87
-// rounding mode twice per term, which costs several times the rest of the index.
-constexpr long double ROUNDING_MAGIC = 0x1.8p63L;
 
 // trunc(v) + 1 for v > 0, trunc(v) for v <= 0, as a whole long double.
 long double family_term(long double v)
 {
-    const long double nearest = (v + ROUNDING_MAGIC) - ROUNDING_MAGIC;
+    const long double nearest = round_to_whole(v);
     // Truncation toward zero: step back where rounding went past v.
     long double whole = nearest;
     if (v > 0 && nearest > v) {

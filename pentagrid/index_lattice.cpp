@@ -1,7 +1,7 @@
 #include "pentagrid.h"
+#include "whole_rounding.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 // Why the row loop gives exactly the terms of pentagrid_index.
@@ -57,10 +57,11 @@ struct OuterRow {
 };
 std::array<OuterRow, MAX_LATTICE_SAMPLES> outer_rows;
 
-// The integer nearest to 2^32·part (scaling by 2^32 is exact).
+// The integer nearest to 2^32·part: scaling by 2^32 is exact, and the whole result, below 2^53 in
+// magnitude, passes through double exactly.
 std::int64_t to_fixed(long double part)
 {
-    return std::llroundl(part * FIXED_ONE);
+    return static_cast<std::int64_t>(static_cast<double>(round_to_whole(part * FIXED_ONE)));
 }
 
 std::int32_t whole_part(std::int64_t fixed)

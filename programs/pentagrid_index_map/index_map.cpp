@@ -19,8 +19,9 @@ struct PaintedRow {
 
 constexpr int MAX_SPANS = MAX_LATTICE_SAMPLES / LATTICE_SPAN;
 
-std::array<int, SCREEN_WIDTH> column_sample; // the outer sample deciding each column, or -1
-std::array<int, SCREEN_HEIGHT> row_sample;   // the inner sample deciding each row, or -1
+std::array<int, SCREEN_WIDTH> column_sample;         // the outer sample deciding each column, or -1
+std::array<int, SCREEN_HEIGHT> row_sample;           // the inner sample deciding each row, or -1
+std::array<int, MAX_LATTICE_SAMPLES> decided_column; // the column each outer sample decides, or -1
 // The rows with a deciding sample, by the span of that sample: span s owns painted_rows[span_rows[s]]
 // up to painted_rows[span_rows[s + 1]].
 std::array<PaintedRow, SCREEN_HEIGHT> painted_rows;
@@ -50,6 +51,12 @@ void find_deciding_samples(int count)
         const int py = map_row(lattice_values[i]);
         if (in_painted_rows(py)) {
             row_sample[py] = i;
+        }
+    }
+    decided_column.fill(-1);
+    for (int px = 1; px < SCREEN_WIDTH; ++px) {
+        if (column_sample[px] >= 0) {
+            decided_column[column_sample[px]] = px;
         }
     }
     span_rows.fill(0);
@@ -105,8 +112,8 @@ void draw_index_map()
         for (int i = 0; i < count; ++i) {
             // Every sample's index is computed, also where a later sample or the edge hides it.
             lattice_index_span(i, span);
-            const int px = map_column(lattice_values[i]);
-            if (!in_painted_columns(px) || column_sample[px] != i) {
+            const int px = decided_column[i];
+            if (px < 0) {
                 continue;
             }
             for (int r = span_rows[span]; r < span_rows[span + 1]; ++r) {
