@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-// Why the row loop gives exactly the terms of pentagrid_index.
+// Why the lattice gives exactly the terms of pentagrid_index.
 //
 // At a point (a, b) family j's shifted projection, as a real number, is V = A + B with the outer part
 // A = sx·a − offset − 0.5 and the inner part B = sy·b. Each part is held as a 32.32 fixed-point number
@@ -25,7 +25,7 @@
 // sum is constant along a row, the second is tabled once per inner value, and each carry is one signed
 // 32-bit comparison of the tabled inner fraction, biased by −2^31, with a threshold fixed per row.
 // Two savings follow from the direction table: a family with sx = 0 has the same outer part in every
-// row, so its whole term (F_A + F_B >> 32, plus 1) depends on the inner value alone and is tabled with
+// row, so its whole term ((F_A + F_B) >> 32) + 1 depends on the inner value alone and is tabled with
 // it; and families with the same sy (θ and 2π − θ) share one table of inner fractions.
 
 namespace {
@@ -184,7 +184,7 @@ EVALUATE_TARGET_CLONES void evaluate_values(int outer, int begin, int end)
 } // namespace
 
 std::array<float, MAX_LATTICE_SAMPLES> lattice_values{}; // the prepared sequence, read-only afterwards
-LatticeRow lattice_row;                                  // rewritten by every row or span
+LatticeRow lattice_row;                                  // rewritten span by span
 
 int prepare_index_lattice(float start, double step, float stop)
 {
