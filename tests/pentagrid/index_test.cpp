@@ -34,9 +34,9 @@ TEST_F(Pentagrid, DirectionsLieNextToTheExactUnitVectorsAndSumToZero)
     long double sum_sx = 0;
     long double sum_sy = 0;
     for (int j = 0; j < PENTAGRID_FAMILIES; ++j) {
-        // Single precision: within one unit in the last place of the exact value.
-        EXPECT_NEAR(pentagrid_directions[j].sx, expected[j].sx, 6e-8) << "family " << j;
-        EXPECT_NEAR(pentagrid_directions[j].sy, expected[j].sy, 6e-8) << "family " << j;
+        // Rounded to single precision: within half a unit in the last place (2^-25 below 1).
+        EXPECT_NEAR(pentagrid_directions[j].sx, expected[j].sx, 3.1e-8) << "family " << j;
+        EXPECT_NEAR(pentagrid_directions[j].sy, expected[j].sy, 3.1e-8) << "family " << j;
         sum_sx += pentagrid_directions[j].sx;
         sum_sy += pentagrid_directions[j].sy;
     }
