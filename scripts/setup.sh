@@ -7,7 +7,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   clang-14 libclang-rt-14-dev clang-format
   libsdl1.2-dev libgtest-dev libbenchmark-dev libpng-dev libx11-dev libxtst-dev
-  xvfb xdotool x11-utils tmux
+  xvfb
 )
 
 missing=()
