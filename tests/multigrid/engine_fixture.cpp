@@ -70,18 +70,6 @@ ScreenPoint walk_to_screen(WalkPoint p)
     return ScreenPoint{.x = static_cast<int>(p.x), .y = static_cast<int>(600 - static_cast<double>(p.y))};
 }
 
-std::vector<Color> snapshot_screen()
-{
-    std::vector<Color> pixels;
-    pixels.reserve(SCREEN_WIDTH * SCREEN_HEIGHT);
-    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-        for (int x = 0; x < SCREEN_WIDTH; ++x) {
-            pixels.push_back(get_pixel(x, y));
-        }
-    }
-    return pixels;
-}
-
 testing::AssertionResult same_pictures(const std::vector<Color> &actual, const std::vector<Color> &expected)
 {
     for (std::size_t i = 0; i < actual.size() && i < expected.size(); ++i) {

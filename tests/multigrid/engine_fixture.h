@@ -3,6 +3,7 @@
 #pragma once
 
 #include "multigrid.h"
+#include "support/screen.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +30,6 @@ std::vector<TileVisit> walk_and_record(const TilingConfig &config);
 
 // The Screen pixel of a walk-plane point, as every edge but the opening edge draws it.
 ScreenPoint walk_to_screen(WalkPoint p);
-
-// The whole Screen, row by row.
-std::vector<Color> snapshot_screen();
 
 // Equal pictures, or the first differing pixel with both values.
 testing::AssertionResult same_pictures(const std::vector<Color> &actual, const std::vector<Color> &expected);

@@ -41,12 +41,12 @@ testing::AssertionResult draws_exactly(const TilingConfig &config, const Grid &o
     plain.centre_disc = false;
     clear_screen();
     draw_grid_view(plain, one);
-    const std::vector<Color> actual = snapshot_screen();
+    const std::vector<Color> actual = copy_screen();
     clear_screen();
     for (const Segment &s : lines) {
         draw_line(s.x0, s.y0, s.x1, s.y1, colour);
     }
-    return same_pictures(actual, snapshot_screen());
+    return same_pictures(actual, copy_screen());
 }
 
 } // namespace
@@ -177,7 +177,7 @@ TEST(GridView, PentagridDrawsRedLinesAndOnlyTheCentreDiscInBlack)
     draw_grid_view(PENTAGRID_TILING_CONFIG, grid);
     int black_pixels = 0;
     int red_pixels = 0;
-    for (Color c : snapshot_screen()) {
+    for (Color c : copy_screen()) {
         black_pixels += c == black ? 1 : 0;
         red_pixels += c == Palette[1] ? 1 : 0;
     }

@@ -61,7 +61,7 @@ void record_view()
     if (shown_views.size() < 4) {
         shown_at_flips[shown_views.size()] = flip_count();
     }
-    shown_views.push_back(snapshot_screen());
+    shown_views.push_back(copy_screen());
 }
 
 } // namespace
@@ -139,16 +139,16 @@ TEST(RunTilingViews, ShowsTheViewsOfTheStepsInOrder)
         build_grid(config);
         draw_grid_view(config, grid);
         if (config.separate_grid_view) {
-            expected.push_back(snapshot_screen());
+            expected.push_back(copy_screen());
         }
         build_intersections(config, grid);
-        expected.push_back(snapshot_screen());
+        expected.push_back(copy_screen());
         clear_screen();
         if (config.border_before_tiles) {
             draw_border();
         }
         walk_tiles(config, grid, crossing_table);
-        expected.push_back(snapshot_screen());
+        expected.push_back(copy_screen());
         for (std::size_t v = 0; v < views; ++v) {
             EXPECT_TRUE(same_pictures(shown_views[v], expected[v])) << "view " << v;
         }

@@ -330,16 +330,16 @@ TEST(FillRhombus, ShapeClassPersistsUntilTheNextMatch)
     EXPECT_EQ(get_pixel(305, 405), Palette[3]);
 
     // The second visit: the seed already holds a colour, so nothing changes.
-    const std::vector<Color> before = snapshot_screen();
+    const std::vector<Color> before = copy_screen();
     fill = fill_rhombus(DECAGRID_TILING_CONFIG, grid, 0, 5, edges, below_a, below_b);
     EXPECT_EQ(fill.shape_class, 5);
     EXPECT_EQ(fill.outcome, FillOutcome::seed_not_white);
-    EXPECT_TRUE(same_pictures(snapshot_screen(), before));
+    EXPECT_TRUE(same_pictures(copy_screen(), before));
 
     // A black seed pixel gets no fill either.
     draw_line(0, 100, 799, 100, black);
-    const std::vector<Color> lined = snapshot_screen();
+    const std::vector<Color> lined = copy_screen();
     fill = fill_rhombus(DECAGRID_TILING_CONFIG, grid, 0, 2, edges, WalkPoint{400, 500}, WalkPoint{400, 500});
     EXPECT_EQ(fill.outcome, FillOutcome::seed_not_white);
-    EXPECT_TRUE(same_pictures(snapshot_screen(), lined));
+    EXPECT_TRUE(same_pictures(copy_screen(), lined));
 }

@@ -238,9 +238,9 @@ TEST(TileWalk, OpeningEdgeTruncatesBeforeSubtracting)
         fresh_white_screen();
         build_grid(lone);
         walk_tiles(lone, grid, crossing_table);
-        const std::vector<Color> actual = snapshot_screen();
+        const std::vector<Color> actual = copy_screen();
         clear_screen();
         draw_line(c.x, c.y0, c.x, c.y1, black);
-        EXPECT_TRUE(same_pictures(actual, snapshot_screen()));
+        EXPECT_TRUE(same_pictures(actual, copy_screen()));
     }
 }

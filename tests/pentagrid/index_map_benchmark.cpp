@@ -111,17 +111,3 @@ void BM_IndexMapProcessToFlip(benchmark::State &state)
 BENCHMARK(BM_IndexMapProcessToFlip)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    // In this process the maps are drawn on the dummy driver's Screen.
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    open_display("index_map_benchmark");
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

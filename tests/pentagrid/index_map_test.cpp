@@ -11,18 +11,6 @@
 
 namespace {
 
-std::vector<Color> copy_screen()
-{
-    std::vector<Color> pixels;
-    pixels.reserve(SCREEN_WIDTH * SCREEN_HEIGHT);
-    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-        for (int x = 0; x < SCREEN_WIDTH; ++x) {
-            pixels.push_back(get_pixel(x, y));
-        }
-    }
-    return pixels;
-}
-
 Color pixel_of(const std::vector<Color> &pixels, int x, int y)
 {
     return pixels[static_cast<std::size_t>(y * SCREEN_WIDTH + x)];

@@ -62,16 +62,3 @@ void BM_FloodFill200By200(benchmark::State &state)
 BENCHMARK(BM_FloodFill200By200);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    open_display("drawing_benchmark");
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -100,11 +100,6 @@ void GuardedScreenTest::TearDown()
     }
 }
 
-std::vector<Color> copy_screen()
-{
-    return {screen_words(), screen_words() + SCREEN_WORDS};
-}
-
 void copy_screen(std::vector<Color> &into)
 {
     into.assign(screen_words(), screen_words() + SCREEN_WORDS);

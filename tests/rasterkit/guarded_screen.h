@@ -6,6 +6,7 @@
 
 #include "rasterkit.h"
 #include "reference.h"
+#include "support/screen.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +35,8 @@ class GuardedScreenTest : public testing::Test {
     std::vector<Color> memory_;
 };
 
-// The whole pixel memory of the Screen, row by row (the second form reuses its vector's storage).
-std::vector<Color> copy_screen();
+// The whole pixel memory of the Screen, row by row, into a vector whose storage is reused
+// (copy_screen() of the test support returns a new one).
 void copy_screen(std::vector<Color> &into);
 void paste_screen(const std::vector<Color> &pixels);
 

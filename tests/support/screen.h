@@ -3,8 +3,13 @@
 
 #include "rasterkit.h"
 
+#include <vector>
+
 // Opens the Screen once per test process; later calls only return.
 void open_test_screen();
 
 // Opens the Screen if needed and clears it to white.
 void fresh_white_screen();
+
+// Every pixel of the Screen, row by row, read through get_pixel.
+std::vector<Color> copy_screen();
