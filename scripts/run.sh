@@ -16,6 +16,7 @@ case "$program" in
 esac
 
 scripts/setup.sh
-cmake --preset release >/dev/null
-cmake --build --preset release --target "$program"
+# Build output goes to standard error, so that a console program's output stays its own.
+cmake --preset release >&2
+cmake --build --preset release --target "$program" >&2
 exec "build/release/programs/$program/$program"
