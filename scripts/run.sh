@@ -15,7 +15,7 @@ case "$program" in
     ;;
 esac
 
-scripts/setup.sh
+scripts/setup.sh >&2
 # Build output goes to standard error, so that a console program's output stays its own.
 cmake --preset release >&2
 cmake --build --preset release --target "$program" >&2
