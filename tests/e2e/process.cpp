@@ -83,39 +83,18 @@ ChildProcess::~ChildProcess()
 bool ChildProcess::start(const std::vector<std::string> &argv, const std::vector<std::string> &environment,
                          const ChildStreams &streams, std::string &error)
 {
-    std::vector<char *> args = c_strings(argv);
-    std::vector<char *> env = c_strings(environment);
-    int error_pipe[2];
-    if (pipe2(error_pipe, O_CLOEXEC) != 0) {
-        error = std::string("pipe: ") + std::strerror(errno);
-        return false;
-    }
-    const pid_t parent = getpid();
-    child = fork();
-    if (child < 0) {
-        error = std::string("fork: ") + std::strerror(errno);
-        close(error_pipe[0]);
-        close(error_pipe[1]);
-        return false;
-    }
-    if (child == 0) {
-        close(error_pipe[0]);
-        const int wanted[3] = {streams.input, streams.output, streams.error};
-        for (int fd = 0; fd < 3; ++fd) {
-            if (wanted[fd] >= 0 && dup2(wanted[fd], fd) < 0) {
-                _exit(127);
-            }
-        }
-        become(args.data(), env.data(), parent, error_pipe[1]);
-    }
-    reaped = false;
-    close(error_pipe[1]);
-    return exec_succeeded(error_pipe[0], argv[0], error);
+    return launch(argv, environment, &streams, nullptr, error);
 }
 
 bool ChildProcess::start_in_terminal(const std::vector<std::string> &argv,
                                      const std::vector<std::string> &environment, int &terminal,
                                      std::string &error)
+{
+    return launch(argv, environment, nullptr, &terminal, error);
+}
+
+bool ChildProcess::launch(const std::vector<std::string> &argv, const std::vector<std::string> &environment,
+                          const ChildStreams *streams, int *terminal, std::string &error)
 {
     std::vector<char *> args = c_strings(argv);
     std::vector<char *> env = c_strings(environment);
@@ -125,20 +104,30 @@ bool ChildProcess::start_in_terminal(const std::vector<std::string> &argv,
         return false;
     }
     const pid_t parent = getpid();
-    child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    child = terminal != nullptr ? forkpty(terminal, nullptr, nullptr, nullptr) : fork();
     if (child < 0) {
-        error = std::string("forkpty: ") + std::strerror(errno);
+        error = std::string(terminal != nullptr ? "forkpty: " : "fork: ") + std::strerror(errno);
         close(error_pipe[0]);
         close(error_pipe[1]);
         return false;
     }
     if (child == 0) {
         close(error_pipe[0]);
+        if (streams != nullptr) {
+            const int wanted[3] = {streams->input, streams->output, streams->error};
+            for (int fd = 0; fd < 3; ++fd) {
+                if (wanted[fd] >= 0 && dup2(wanted[fd], fd) < 0) {
+                    _exit(127);
+                }
+            }
+        }
         become(args.data(), env.data(), parent, error_pipe[1]);
     }
     reaped = false;
     close(error_pipe[1]);
-    fcntl(terminal, F_SETFD, FD_CLOEXEC);
+    if (terminal != nullptr) {
+        fcntl(*terminal, F_SETFD, FD_CLOEXEC);
+    }
     return exec_succeeded(error_pipe[0], argv[0], error);
 }
 

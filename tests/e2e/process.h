@@ -57,6 +57,10 @@ class ChildProcess {
     bool cpu_ticks(long long &ticks, char &state) const;
 
   private:
+    // fork, or forkpty when terminal is given; the child's streams replaced where streams names them.
+    bool launch(const std::vector<std::string> &argv, const std::vector<std::string> &environment,
+                const ChildStreams *streams, int *terminal, std::string &error);
+
     pid_t child = -1;
     bool reaped = false;
     int wait_status = 0;
