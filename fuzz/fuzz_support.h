@@ -2,6 +2,7 @@
 // (so the committed corpus can be written by hand), opening the Screen, and failing loudly.
 #pragma once
 
+#include "fuzz_failure.h"
 #include "rasterkit.h"
 
 #include <cstdarg>
@@ -61,16 +62,6 @@ inline void open_fuzz_screen(const char *program_name)
     for (Color &c : white_screen) {
         c = white;
     }
-}
-
-[[noreturn]] __attribute__((format(printf, 1, 2))) inline void fuzz_failure(const char *format, ...)
-{
-    va_list arguments;
-    va_start(arguments, format);
-    std::vfprintf(stderr, format, arguments);
-    va_end(arguments);
-    std::fputc('\n', stderr);
-    std::abort();
 }
 
 // Whether every pixel of the Screen is white; if not, names the first other one and what drew it.

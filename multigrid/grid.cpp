@@ -1,11 +1,12 @@
 #include "grid.h"
 
 #include "palette.h"
+#include "pixel_conversion.h"
 #include "rasterkit.h"
 
 #include <cmath>
 
-Grid grid; // built once by build_grid, read-only afterwards
+Grid built_grid; // built once by build_grid, read-only afterwards
 
 namespace {
 
@@ -14,12 +15,12 @@ void build_plain(const TilingConfig &config)
 {
     const int n = config.family_count;
     for (int k = 0; k < n; ++k) {
-        GridFamily &family = grid.families[static_cast<std::size_t>(k)];
+        GridFamily &family = built_grid.families[k];
         family.angle = static_cast<float>(k * config.pi_value / n);
         family.is_vertical = k == config.vertical_family;
         const double angle = family.angle;
         for (int j = 0; j < config.lines_per_family; ++j) {
-            GridLine &line = family.lines[static_cast<std::size_t>(j)];
+            GridLine &line = family.lines[j];
             line = GridLine{.slope = 0, .intercept = 0, .position = 0};
             if (family.is_vertical) {
                 // The vertical family ignores its offset.
@@ -27,9 +28,8 @@ void build_plain(const TilingConfig &config)
             } else {
                 line.slope = static_cast<float>(std::tan(angle));
                 // Numerator in double, in exactly this order; the quotient rounded once, to float.
-                const double number = (config.line_base - j) +
-                                      static_cast<double>(config.offsets[static_cast<std::size_t>(k)]) +
-                                      config.line_shift;
+                const double number =
+                    (config.line_base - j) + static_cast<double>(config.offsets[k]) + config.line_shift;
                 line.intercept = static_cast<float>(number / std::cos(angle));
             }
         }
@@ -46,34 +46,28 @@ void build_star(const TilingConfig &config)
     std::array<std::array<float, MAX_LINES_PER_FAMILY>, MAX_FAMILIES> slope{};
     std::array<std::array<float, MAX_LINES_PER_FAMILY>, MAX_FAMILIES> intercept{};
     for (int k = 0; k < n; ++k) {
-        const std::size_t source = static_cast<std::size_t>(k);
         const double theta = (k + k) * config.pi_value / n;
         const float sine = static_cast<float>(std::sin(theta));
         const float minus_cosine = -static_cast<float>(std::cos(theta));
-        folded_angle[source] =
-            2 * k < n ? static_cast<float>(theta) : static_cast<float>(theta - config.pi_value);
+        folded_angle[k] = 2 * k < n ? static_cast<float>(theta) : static_cast<float>(theta - config.pi_value);
         for (int j = 0; j < config.lines_per_family; ++j) {
-            const std::size_t line = static_cast<std::size_t>(j);
-            slope[source][line] = static_cast<float>(-static_cast<double>(sine) / minus_cosine);
+            slope[k][j] = static_cast<float>(-static_cast<double>(sine) / minus_cosine);
             const double number =
-                (j - config.line_base) + static_cast<double>(config.offsets[source]) + config.line_shift;
-            intercept[source][line] = static_cast<float>(number / minus_cosine);
+                (j - config.line_base) + static_cast<double>(config.offsets[k]) + config.line_shift;
+            intercept[k][j] = static_cast<float>(number / minus_cosine);
         }
     }
     // Family d takes source direction m = d * (N + 1) / 2 mod N (0, 3, 1, 4, 2 for N = 5): its folded
     // angle is d * pi / N.
     for (int d = 0; d < n; ++d) {
         const int m = d * ((n + 1) / 2) % n;
-        const std::size_t source = static_cast<std::size_t>(m);
         const bool flipped = 2 * m >= n;
-        GridFamily &family = grid.families[static_cast<std::size_t>(d)];
-        family.angle = folded_angle[source];
+        GridFamily &family = built_grid.families[d];
+        family.angle = folded_angle[m];
         family.is_vertical = false;
         for (int j = 0; j < config.lines_per_family; ++j) {
-            const std::size_t line = static_cast<std::size_t>(j);
-            const float c = intercept[source][line];
-            family.lines[line] =
-                GridLine{.slope = slope[source][line], .intercept = flipped ? -c : c, .position = 0};
+            const float c = intercept[m][j];
+            family.lines[j] = GridLine{.slope = slope[m][j], .intercept = flipped ? -c : c, .position = 0};
         }
     }
 }
@@ -82,8 +76,8 @@ void build_star(const TilingConfig &config)
 
 void build_grid(const TilingConfig &config)
 {
-    grid.family_count = config.family_count;
-    grid.lines_per_family = config.lines_per_family;
+    built_grid.family_count = config.family_count;
+    built_grid.lines_per_family = config.lines_per_family;
     if (config.star_directions) {
         build_star(config);
     } else {
@@ -91,25 +85,30 @@ void build_grid(const TilingConfig &config)
     }
 }
 
-void draw_grid_view(const TilingConfig &config, const Grid &multigrid)
+void draw_grid_view(const TilingConfig &config, const Grid &grid)
 {
     const double s = config.grid_scale;
     const Color colour = config.grid_line_colour == GridLineColour::palette_entry_1 ? Palette[1] : black;
-    for (int k = 0; k < multigrid.family_count; ++k) {
-        const GridFamily &family = multigrid.families[static_cast<std::size_t>(k)];
-        for (int j = 0; j < multigrid.lines_per_family; ++j) {
-            const GridLine &line = family.lines[static_cast<std::size_t>(j)];
+    for (int k = 0; k < grid.family_count; ++k) {
+        const GridFamily &family = grid.families[k];
+        for (int j = 0; j < grid.lines_per_family; ++j) {
+            const GridLine &line = family.lines[j];
             if (family.is_vertical) {
-                const int x = static_cast<int>(s * line.position + 400); // toward zero
-                draw_line(x, config.vertical_extent.first_row, x, config.vertical_extent.second_row, black);
+                if (const std::optional<int> x = pixel_coordinate(s * line.position + 400)) {
+                    draw_line(*x, config.vertical_extent.first_row, *x, config.vertical_extent.second_row,
+                              black);
+                }
             } else {
                 // Columns 100 and 700 are grid x = -300/s and +300/s; the ends may lie far off the Screen
                 // and are truncated toward zero before draw_line clips them.
                 const double m = line.slope;
                 const double c = line.intercept;
-                const int y_left = static_cast<int>(300 - (s * c - 300 * m));
-                const int y_right = static_cast<int>(300 - (300 * m + s * c));
-                draw_line(100, y_left, 700, y_right, colour);
+                const std::optional<RealSegment> cut =
+                    within_pixel_limit({100, 300 - (s * c - 300 * m), 700, 300 - (300 * m + s * c)});
+                if (cut) {
+                    draw_line(static_cast<int>(cut->x0), static_cast<int>(cut->y0), static_cast<int>(cut->x1),
+                              static_cast<int>(cut->y1), colour);
+                }
             }
         }
     }
@@ -118,9 +117,13 @@ void draw_grid_view(const TilingConfig &config, const Grid &multigrid)
     }
 }
 
-ScreenPoint grid_to_screen(double x, double y, double grid_scale)
+std::optional<ScreenPoint> grid_to_screen(double x, double y, double grid_scale)
 {
     // Truncation toward zero, also for negative values.
-    return ScreenPoint{.x = static_cast<int>(400 + grid_scale * x),
-                       .y = static_cast<int>(300 - grid_scale * y)};
+    const std::optional<int> px = pixel_coordinate(400 + grid_scale * x);
+    const std::optional<int> py = pixel_coordinate(300 - grid_scale * y);
+    if (!px || !py) {
+        return std::nullopt;
+    }
+    return ScreenPoint{.x = *px, .y = *py};
 }

@@ -3,6 +3,8 @@
 
 #include "tiling_config.h"
 
+#include <optional>
+
 // Non-vertical family: y = slope * x + intercept. Vertical family: x = position.
 struct GridLine {
     float slope;
@@ -22,18 +24,19 @@ struct Grid {
     std::array<GridFamily, MAX_FAMILIES> families;
 };
 
-extern Grid grid; // built once by build_grid, read-only afterwards
+extern Grid built_grid; // built once by build_grid, read-only afterwards
 
 struct ScreenPoint {
     int x;
     int y;
 };
 
-// Fills grid from the config: the plain build, or the folded build of star_directions.
+// Fills built_grid from the config: the plain build, or the folded build of star_directions.
 void build_grid(const TilingConfig &config);
 
 // Every line of every family in index order, then the centre disc where configured. No clear, no flip.
-void draw_grid_view(const TilingConfig &config, const Grid &multigrid);
+void draw_grid_view(const TilingConfig &config, const Grid &grid);
 
-// Pixel (400 + scale * x, 300 - scale * y), each coordinate truncated toward zero.
-ScreenPoint grid_to_screen(double x, double y, double grid_scale);
+// Pixel (400 + scale * x, 300 - scale * y), each coordinate truncated toward zero after being held
+// within PIXEL_LIMIT (pixel_conversion.h); nothing when a coordinate is NaN.
+std::optional<ScreenPoint> grid_to_screen(double x, double y, double grid_scale);

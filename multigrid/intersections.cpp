@@ -12,26 +12,26 @@ namespace {
 constexpr double RIGHT_ANGLE = 1.570795;
 constexpr int LAST_FORWARD_FAMILY = 2; // by_index reverses the families after it
 
-const GridLine &line_of(const Grid &multigrid, int f, int l)
+const GridLine &line_of(const Grid &grid, int f, int l)
 {
-    return multigrid.families[static_cast<std::size_t>(f)].lines[static_cast<std::size_t>(l)];
+    return grid.families[f].lines[l];
 }
 
 } // namespace
 
-IntersectionList fill_intersection_list(const Grid &multigrid, int f, int l)
+IntersectionList fill_intersection_list(const Grid &grid, int f, int l)
 {
     IntersectionList list{};
-    const bool own_vertical = multigrid.families[static_cast<std::size_t>(f)].is_vertical;
-    const GridLine &own = line_of(multigrid, f, l);
+    const bool own_vertical = grid.families[f].is_vertical;
+    const GridLine &own = line_of(grid, f, l);
     int k = 0;
-    for (int o = 0; o < multigrid.family_count; ++o) {
+    for (int o = 0; o < grid.family_count; ++o) {
         if (o == f) {
             continue;
         }
-        const bool other_vertical = multigrid.families[static_cast<std::size_t>(o)].is_vertical;
-        for (int m = 0; m < multigrid.lines_per_family; ++m) {
-            const GridLine &other = line_of(multigrid, o, m);
+        const bool other_vertical = grid.families[o].is_vertical;
+        for (int m = 0; m < grid.lines_per_family; ++m) {
+            const GridLine &other = line_of(grid, o, m);
             float param;
             if (own_vertical) {
                 // The y at which the crossed line meets x = position.
@@ -43,8 +43,8 @@ IntersectionList fill_intersection_list(const Grid &multigrid, int f, int l)
                 param = static_cast<float>((static_cast<double>(other.intercept) - own.intercept) /
                                            (static_cast<double>(own.slope) - other.slope));
             }
-            list.crossing_param[static_cast<std::size_t>(k)] = param;
-            list.crossing_family[static_cast<std::size_t>(k)] = o;
+            list.crossing_param[k] = param;
+            list.crossing_family[k] = o;
             ++k;
         }
     }
@@ -52,9 +52,9 @@ IntersectionList fill_intersection_list(const Grid &multigrid, int f, int l)
     return list;
 }
 
-bool list_reversed(const TilingConfig &config, const Grid &multigrid, int f)
+bool list_reversed(const TilingConfig &config, const Grid &grid, int f)
 {
-    const GridFamily &family = multigrid.families[static_cast<std::size_t>(f)];
+    const GridFamily &family = grid.families[f];
     if (family.is_vertical) {
         return false;
     }
@@ -67,9 +67,7 @@ bool list_reversed(const TilingConfig &config, const Grid &multigrid, int f)
 void order_intersection_list(IntersectionList &list, bool reverse)
 {
     const int n = list.crossing_count;
-    auto exchange = [&list](int a, int b) {
-        const std::size_t i = static_cast<std::size_t>(a);
-        const std::size_t j = static_cast<std::size_t>(b);
+    auto exchange = [&list](int i, int j) {
         const float param = list.crossing_param[i];
         list.crossing_param[i] = list.crossing_param[j];
         list.crossing_param[j] = param;
@@ -81,8 +79,7 @@ void order_intersection_list(IntersectionList &list, bool reverse)
     // not greater and is never moved by its own comparison.
     for (int i = 0; i + 1 < n; ++i) {
         for (int j = i + 1; j < n; ++j) {
-            if (list.crossing_param[static_cast<std::size_t>(i)] >
-                list.crossing_param[static_cast<std::size_t>(j)]) {
+            if (list.crossing_param[i] > list.crossing_param[j]) {
                 exchange(i, j);
             }
         }
@@ -94,42 +91,42 @@ void order_intersection_list(IntersectionList &list, bool reverse)
     }
 }
 
-void draw_intersection_list(const TilingConfig &config, const Grid &multigrid, int f, int l,
+void draw_intersection_list(const TilingConfig &config, const Grid &grid, int f, int l,
                             const IntersectionList &list)
 {
-    const bool own_vertical = multigrid.families[static_cast<std::size_t>(f)].is_vertical;
-    const GridLine &own = line_of(multigrid, f, l);
+    const bool own_vertical = grid.families[f].is_vertical;
+    const GridLine &own = line_of(grid, f, l);
     const int radius = config.radius_from_family ? f
                        : own_vertical            ? config.vertical_disc_radius
                                                  : config.crossing_disc_radius;
-    const Color colour = config.crossing_disc_colour == DiscColour::palette_by_family
-                             ? Palette[static_cast<std::size_t>(f + 1)]
-                             : black;
+    const Color colour =
+        config.crossing_disc_colour == DiscColour::palette_by_family ? Palette[f + 1] : black;
     for (int k = 0; k < list.crossing_count; ++k) {
-        const double param = list.crossing_param[static_cast<std::size_t>(k)];
+        const double param = list.crossing_param[k];
         // The y of a crossing on a non-vertical line comes from this line's own equation and is never
         // stored: it stays in double until it becomes a pixel row.
         const double gx = own_vertical ? static_cast<double>(own.position) : param;
         const double gy = own_vertical ? param : static_cast<double>(own.slope) * gx + own.intercept;
-        const ScreenPoint centre = grid_to_screen(gx, gy, config.grid_scale);
-        fill_disc(centre.x, centre.y, radius, colour);
+        if (const std::optional<ScreenPoint> centre = grid_to_screen(gx, gy, config.grid_scale)) {
+            fill_disc(centre->x, centre->y, radius, colour);
+        }
         if (config.flip_each_crossing && !own_vertical) {
             flip_screen();
         }
     }
 }
 
-void build_intersections(const TilingConfig &config, const Grid &multigrid)
+void build_intersections(const TilingConfig &config, const Grid &grid)
 {
-    for (int f = 0; f < multigrid.family_count; ++f) {
-        const bool reverse = list_reversed(config, multigrid, f);
-        for (int l = 0; l < multigrid.lines_per_family; ++l) {
-            IntersectionList list = fill_intersection_list(multigrid, f, l);
+    for (int f = 0; f < grid.family_count; ++f) {
+        const bool reverse = list_reversed(config, grid, f);
+        for (int l = 0; l < grid.lines_per_family; ++l) {
+            IntersectionList list = fill_intersection_list(grid, f, l);
             order_intersection_list(list, reverse);
-            draw_intersection_list(config, multigrid, f, l, list);
-            CrossingRow &row = crossing_table[static_cast<std::size_t>(f)][static_cast<std::size_t>(l)];
+            draw_intersection_list(config, grid, f, l, list);
+            CrossingRow &row = crossing_table[f][l];
             for (int k = 0; k < list.crossing_count; ++k) {
-                row[static_cast<std::size_t>(k)] = list.crossing_family[static_cast<std::size_t>(k)];
+                row[k] = list.crossing_family[k];
             }
         }
     }

@@ -13,12 +13,14 @@
 // of its shape class, found from the sine of the angle between its edges.
 //
 // Precision: geometry is stored as float; expressions are evaluated in double and every store into a
-// float is an explicit static_cast<float>; every pixel coordinate is truncated toward zero.
+// float is an explicit static_cast<float>; every pixel coordinate is truncated toward zero, after
+// being held within PIXEL_LIMIT (pixel_conversion.h), and a rhombus centre off the Screen seeds no fill.
 #pragma once
 
 #include "grid.h"
 #include "intersections.h"
 #include "palette.h"
+#include "pixel_conversion.h"
 #include "run.h"
 #include "tile_fill.h"
 #include "tile_walk.h"

@@ -15,9 +15,8 @@ void build_palette(const TilingConfig &config)
                            static_cast<Uint8>(blue));
     }
     for (int k = 0; k < config.palette_override_count; ++k) {
-        const PaletteOverride &fixed = config.palette_overrides[static_cast<std::size_t>(k)];
-        Palette[static_cast<std::size_t>(fixed.index)] =
-            SDL_MapRGB(Screen->format, static_cast<Uint8>(fixed.red), static_cast<Uint8>(fixed.green),
-                       static_cast<Uint8>(fixed.blue));
+        const PaletteOverride &fixed = config.palette_overrides[k];
+        Palette[fixed.index] = SDL_MapRGB(Screen->format, static_cast<Uint8>(fixed.red),
+                                          static_cast<Uint8>(fixed.green), static_cast<Uint8>(fixed.blue));
     }
 }

@@ -1,4 +1,4 @@
-// The Palette: 100 random Colors with the program's fixed entries.
+// The Palette: 100 random Colours with the program's fixed entries.
 #pragma once
 
 #include "rasterkit.h"

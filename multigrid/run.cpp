@@ -36,19 +36,19 @@ int run_tiling_views(const TilingConfig &config, const TilingHooks &hooks)
     clear_screen();
 
     build_grid(config);
-    draw_grid_view(config, grid);
+    draw_grid_view(config, built_grid);
     if (config.separate_grid_view) {
         show(hooks);
     }
     // Drawn over the grid view: the Screen keeps its pixels across the flip.
-    build_intersections(config, grid);
+    build_intersections(config, built_grid);
     show(hooks);
 
     clear_screen();
     if (config.border_before_tiles) {
         draw_border();
     }
-    walk_tiles(config, grid, crossing_table, hooks.visit_tile);
+    walk_tiles(config, built_grid, crossing_table, hooks.visit_tile);
     show(hooks);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "palette.h"
 #include "rasterkit.h"
+#include "tile_walk.h"
 
 #include <cmath>
 
@@ -18,21 +19,18 @@ void reset_shape_class()
     current_shape_class = NO_SHAPE_CLASS;
 }
 
-RhombusFill fill_rhombus(const TilingConfig &config, const Grid &multigrid, int i, int f,
-                         const EdgeVectors &edges, WalkPoint a, WalkPoint b_next)
+RhombusFill fill_rhombus(const TilingConfig &config, const Grid &grid, const EdgeVector &own,
+                         const EdgeVector &across, WalkPoint a, WalkPoint b_next)
 {
-    const EdgeVector &own = edges[static_cast<std::size_t>(i)];
-    const EdgeVector &other = edges[static_cast<std::size_t>(f)];
     // |sin| of the angle between the edges, whatever their orientation. The divisor is held as a float.
     const float edge_squared = static_cast<float>(config.edge_length * config.edge_length);
     const double ratio =
-        std::fabs(static_cast<double>(other.dy) * own.dx - static_cast<double>(other.dx) * own.dy) /
+        std::fabs(static_cast<double>(across.dy) * own.dx - static_cast<double>(across.dx) * own.dy) /
         edge_squared;
 
     // First match wins; with no match the class of the rhombus before stays.
     for (int c = 0; c < config.shape_candidates; ++c) {
-        const double candidate =
-            std::sin(static_cast<double>(multigrid.families[static_cast<std::size_t>(c)].angle));
+        const double candidate = std::sin(static_cast<double>(grid.families[c].angle));
         if (std::fabs(ratio - candidate) < config.shape_tolerance) {
             current_shape_class = c;
             break;
@@ -57,7 +55,15 @@ RhombusFill fill_rhombus(const TilingConfig &config, const Grid &multigrid, int 
         }
     }
 
-    // Toward zero. A seed on an outline, or in a rhombus already coloured by its first visit, is not white.
+    // Toward zero, so a centre above -1 still gives row or column 0. Without margins (or with margins
+    // wider than the Screen) nothing else keeps the seed on the Screen, and a NaN centre is on none.
+    const bool on_screen = result.centre_x > -1.0f && result.centre_x < static_cast<float>(SCREEN_WIDTH) &&
+                           result.centre_y > -1.0f && result.centre_y < static_cast<float>(SCREEN_HEIGHT);
+    if (!on_screen) {
+        result.outcome = FillOutcome::seed_off_screen;
+        return result;
+    }
+    // A seed on an outline, or in a rhombus already coloured by its first visit, is not white.
     const int sx = static_cast<int>(result.centre_x);
     const int sy = static_cast<int>(result.centre_y);
     if (get_pixel(sx, sy) != white) {
@@ -68,6 +74,6 @@ RhombusFill fill_rhombus(const TilingConfig &config, const Grid &multigrid, int 
         result.outcome = FillOutcome::no_shape_class;
         return result;
     }
-    flood_fill(sx, sy, Palette[static_cast<std::size_t>(current_shape_class)], black);
+    flood_fill(sx, sy, Palette[current_shape_class], black);
     return result;
 }

@@ -5,17 +5,12 @@
 #include "grid.h"
 #include "tiling_config.h"
 
-// The rhombus edge of one family in pixels, walk plane (y upwards).
-struct EdgeVector {
-    float dx;
-    float dy;
-};
-
-using EdgeVectors = std::array<EdgeVector, MAX_FAMILIES>;
+struct EdgeVector; // the walk's, tile_walk.h
 
 enum class FillOutcome {
     filled,
     outside_margins,
+    seed_off_screen, // the centre pixel lies off the Screen: there is nothing to fill from
     seed_not_white,
     no_shape_class, // no candidate has matched yet in this tile step: there is no colour to use
 };
@@ -30,8 +25,8 @@ struct RhombusFill {
 // Forgets the current shape class; the tile walk calls it once at its start.
 void reset_shape_class();
 
-// The rhombus walked along family i across family f with corners A and B' (walk plane): classify (the
-// class persists between calls when nothing matches), test the centre against the margins, and
-// flood-fill from the centre pixel when it is white.
-RhombusFill fill_rhombus(const TilingConfig &config, const Grid &multigrid, int i, int f,
-                         const EdgeVectors &edges, WalkPoint a, WalkPoint b_next);
+// The rhombus with edges own and across and corners A and B' (walk plane): classify (the class
+// persists between calls when nothing matches), test the centre against the margins, and flood-fill
+// from the centre pixel when it is white.
+RhombusFill fill_rhombus(const TilingConfig &config, const Grid &grid, const EdgeVector &own,
+                         const EdgeVector &across, WalkPoint a, WalkPoint b_next);

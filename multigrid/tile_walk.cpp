@@ -1,5 +1,6 @@
 #include "tile_walk.h"
 
+#include "pixel_conversion.h"
 #include "rasterkit.h"
 
 #include <cmath>
@@ -7,9 +8,14 @@
 namespace {
 
 // Walk-plane point to Screen pixel: 600 - y is formed before the truncation toward zero.
-ScreenPoint to_screen(WalkPoint p)
+std::optional<ScreenPoint> to_screen(WalkPoint p)
 {
-    return ScreenPoint{.x = static_cast<int>(p.x), .y = static_cast<int>(600 - static_cast<double>(p.y))};
+    const std::optional<int> x = pixel_coordinate(p.x);
+    const std::optional<int> y = pixel_coordinate(600 - static_cast<double>(p.y));
+    if (!x || !y) {
+        return std::nullopt;
+    }
+    return ScreenPoint{.x = *x, .y = *y};
 }
 
 WalkPoint moved(WalkPoint p, const EdgeVector &e)
@@ -20,27 +26,33 @@ WalkPoint moved(WalkPoint p, const EdgeVector &e)
 
 void draw_edge(WalkPoint from, WalkPoint to)
 {
-    const ScreenPoint a = to_screen(from);
-    const ScreenPoint b = to_screen(to);
-    draw_line(a.x, a.y, b.x, b.y, black);
+    const std::optional<RealSegment> cut = within_pixel_limit(
+        {from.x, 600 - static_cast<double>(from.y), to.x, 600 - static_cast<double>(to.y)});
+    if (cut) {
+        draw_line(static_cast<int>(cut->x0), static_cast<int>(cut->y0), static_cast<int>(cut->x1),
+                  static_cast<int>(cut->y1), black);
+    }
 }
 
 // The opening edge alone truncates y before subtracting it from 600: for a y with a fractional part
 // between 0 and 600 its rows lie one below those the other edges use for the same corners.
 void draw_opening_edge(WalkPoint a, WalkPoint b)
 {
-    draw_line(static_cast<int>(a.x), 600 - static_cast<int>(a.y), static_cast<int>(b.x),
-              600 - static_cast<int>(b.y), black);
+    const std::optional<RealSegment> cut = within_pixel_limit({a.x, a.y, b.x, b.y});
+    if (cut) {
+        draw_line(static_cast<int>(cut->x0), 600 - static_cast<int>(cut->y0), static_cast<int>(cut->x1),
+                  600 - static_cast<int>(cut->y1), black);
+    }
 }
 
 } // namespace
 
-EdgeVectors initial_edge_vectors(const TilingConfig &config, const Grid &multigrid)
+EdgeVectors initial_edge_vectors(const TilingConfig &config, const Grid &grid)
 {
     EdgeVectors edges{};
-    for (int k = 0; k < multigrid.family_count; ++k) {
-        const double theta = multigrid.families[static_cast<std::size_t>(k)].angle;
-        edges[static_cast<std::size_t>(k)] = EdgeVector{
+    for (int k = 0; k < grid.family_count; ++k) {
+        const double theta = grid.families[k].angle;
+        edges[k] = EdgeVector{
             .dx = static_cast<float>(std::sin(theta) * config.edge_length),
             .dy = static_cast<float>(std::cos(theta) * -config.edge_length),
         };
@@ -48,16 +60,16 @@ EdgeVectors initial_edge_vectors(const TilingConfig &config, const Grid &multigr
     return edges;
 }
 
-void orient_edge_vectors(const Grid &multigrid, int i, EdgeVectors &edges)
+void orient_edge_vectors(const Grid &grid, int i, EdgeVectors &edges)
 {
-    const double theta = multigrid.families[static_cast<std::size_t>(i)].angle;
+    const double theta = grid.families[i].angle;
     const double along_x = std::cos(theta);
     const double along_y = std::sin(theta);
-    for (int j = 0; j < multigrid.family_count; ++j) {
+    for (int j = 0; j < grid.family_count; ++j) {
         if (j == i) {
             continue;
         }
-        EdgeVector &e = edges[static_cast<std::size_t>(j)];
+        EdgeVector &e = edges[j];
         const double d = along_x * e.dx + along_y * e.dy;
         if (d < 0) {
             e.dx = -e.dx;
@@ -66,37 +78,38 @@ void orient_edge_vectors(const Grid &multigrid, int i, EdgeVectors &edges)
     }
 }
 
-void walk_tiles(const TilingConfig &config, const Grid &multigrid, const CrossingTable &table,
+void walk_tiles(const TilingConfig &config, const Grid &grid, const CrossingTable &table,
                 VisitTile visit_tile)
 {
-    const int crossings = (multigrid.family_count - 1) * multigrid.lines_per_family;
-    EdgeVectors edges = initial_edge_vectors(config, multigrid);
+    const int crossings = (grid.family_count - 1) * grid.lines_per_family;
+    EdgeVectors edges = initial_edge_vectors(config, grid);
     reset_shape_class();
     // Never reset between families: the two walks that reach a rhombus agree on its corners only
     // because each family starts where the one before it ended.
     WalkPoint p = config.walk_start;
-    for (int i = 0; i < multigrid.family_count; ++i) {
-        orient_edge_vectors(multigrid, i, edges);
-        const EdgeVector &own = edges[static_cast<std::size_t>(i)];
-        for (int l = 0; l < multigrid.lines_per_family; ++l) {
+    for (int i = 0; i < grid.family_count; ++i) {
+        orient_edge_vectors(grid, i, edges);
+        const EdgeVector &own = edges[i];
+        for (int l = 0; l < grid.lines_per_family; ++l) {
             if (config.mark_line_starts) {
-                const ScreenPoint mark = to_screen(p);
-                fill_disc(mark.x, mark.y, 1, black);
+                if (const std::optional<ScreenPoint> mark = to_screen(p)) {
+                    fill_disc(mark->x, mark->y, 1, black);
+                }
             }
             WalkPoint a = p;
             WalkPoint b = moved(p, own);
             draw_opening_edge(a, b);
-            const CrossingRow &row = table[static_cast<std::size_t>(i)][static_cast<std::size_t>(l)];
+            const CrossingRow &row = table[i][l];
             for (int k = 0; k < crossings; ++k) {
-                const int f = row[static_cast<std::size_t>(k)];
-                const EdgeVector &across = edges[static_cast<std::size_t>(f)];
+                const int f = row[k];
+                const EdgeVector &across = edges[f];
                 // B' is B + e_f, never A' + e_own: A and B move independently.
                 const WalkPoint a_next = moved(a, across);
                 const WalkPoint b_next = moved(b, across);
                 draw_edge(a, a_next);
                 draw_edge(b, b_next);
                 draw_edge(a_next, b_next);
-                const RhombusFill fill = fill_rhombus(config, multigrid, i, f, edges, a, b_next);
+                const RhombusFill fill = fill_rhombus(config, grid, own, across, a, b_next);
                 if (visit_tile != nullptr) {
                     visit_tile(TileVisit{
                         .family = i,

@@ -6,6 +6,14 @@
 #include "tile_fill.h"
 #include "tiling_config.h"
 
+// The rhombus edge of one family in pixels, walk plane (y upwards).
+struct EdgeVector {
+    float dx;
+    float dy;
+};
+
+using EdgeVectors = std::array<EdgeVector, MAX_FAMILIES>;
+
 // One rhombus visit, as walk_tiles saw it right after fill_rhombus.
 struct TileVisit {
     int family;
@@ -25,12 +33,12 @@ struct TileVisit {
 using VisitTile = void (*)(const TileVisit &visit);
 
 // Initial EdgeVector of each family: (sin theta, -cos theta) * edge_length, each product stored as float.
-EdgeVectors initial_edge_vectors(const TilingConfig &config, const Grid &multigrid);
+EdgeVectors initial_edge_vectors(const TilingConfig &config, const Grid &grid);
 
 // Negates every other family's vector that points backwards along family i's lines (d < 0 strictly).
-void orient_edge_vectors(const Grid &multigrid, int i, EdgeVectors &edges);
+void orient_edge_vectors(const Grid &grid, int i, EdgeVectors &edges);
 
 // Outlines and fills every rhombus, families and lines in index order, the walk point carrying over
 // from one family to the next. Draws into the Screen; neither clears nor flips.
-void walk_tiles(const TilingConfig &config, const Grid &multigrid, const CrossingTable &table,
+void walk_tiles(const TilingConfig &config, const Grid &grid, const CrossingTable &table,
                 VisitTile visit_tile = nullptr);

@@ -6,14 +6,7 @@ namespace {
 // trunc(v) + 1 for v > 0, trunc(v) for v <= 0, as a whole long double.
 long double family_term(long double v)
 {
-    const long double nearest = round_to_whole(v);
-    // Truncation toward zero: step back where rounding went past v.
-    long double whole = nearest;
-    if (v > 0 && nearest > v) {
-        whole -= 1;
-    } else if (v < 0 && nearest < v) {
-        whole += 1;
-    }
+    const long double whole = truncate_to_whole(v);
     // A positive v gains 1, so that v = 2 gives 3 while v = -2 gives -2.
     return v > 0 ? whole + 1 : whole;
 }

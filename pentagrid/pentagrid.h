@@ -9,9 +9,10 @@
 // every point of a square lattice whose two coordinates are the same sample_sequence, a span of the
 // inner coordinate at a time: it splits each family's shifted projection into a part of the outer
 // coordinate and a part of the inner one, tables the inner parts once as 32.32 fixed-point numbers,
-// and finds each term with one integer comparison per sample, branch-free so the row vectorises.
-// On both program lattices it gives exactly the terms of pentagrid_index (the argument is in
-// index_lattice.cpp, and the tests compare every sample).
+// and finds each term with one comparison per sample, of the inner part's 16-bit rank among the
+// fractions against a rank fixed per row, branch-free so the row vectorises. On both program lattices
+// it gives exactly the terms of pentagrid_index (the argument is in index_lattice.cpp, and the tests
+// compare every sample).
 #pragma once
 
 #include <array>
@@ -54,11 +55,11 @@ int sample_sequence(float start, double step, float stop, float values[], int ca
 constexpr int MAX_LATTICE_SAMPLES = 8192; // values per coordinate; the map lattice has 6667
 
 // Inner values per span: few enough that a span's tables and its part of the row stay in the first-
-// level cache while every outer value passes over the span.
-constexpr int LATTICE_SPAN = 1024;
+// level cache while every outer value passes over the span, and enough that the calls cost little.
+constexpr int LATTICE_SPAN = 2048;
 
 struct alignas(64) LatticeRow {
-    std::array<std::int32_t, MAX_LATTICE_SAMPLES> index; // index[i] belongs to inner value i
+    std::array<std::int16_t, MAX_LATTICE_SAMPLES> index; // index[i] belongs to inner value i
 };
 
 // The values of the prepared sequence, the same for both coordinates.

@@ -10,3 +10,16 @@ inline long double round_to_whole(long double v)
 {
     return (v + WHOLE_ROUNDING_MAGIC) - WHOLE_ROUNDING_MAGIC;
 }
+
+// v truncated toward zero (std::trunc without its mode switch), for |v| < 2^62.
+inline long double truncate_to_whole(long double v)
+{
+    long double whole = round_to_whole(v);
+    // Step back where rounding went past v.
+    if (v > 0 && whole > v) {
+        whole -= 1;
+    } else if (v < 0 && whole < v) {
+        whole += 1;
+    }
+    return whole;
+}

@@ -1,12 +1,19 @@
 #include "cli.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
+
+// The --out value, which options.output_folder points into for the rest of the run.
+std::string output_folder;
 
 ParseOutcome usage_error(const char *what, const char *argument)
 {
@@ -65,7 +72,7 @@ void print_usage()
         "  -h, --help     this text\n"
         "\n"
         "Each file written is named on standard output, one path a line; errors go to standard error.\n"
-        "Exit status: 0 success, 1 a file could not be written, 2 usage error.\n"
+        "Exit status: 0 success, 1 a file or standard output could not be written, 2 usage error.\n"
         "\n"
         "Examples:\n"
         "  export_views --seed 1 --out pictures tetragrid_tiling\n"
@@ -83,45 +90,73 @@ ParseOutcome parse_command_line(int argc, char **argv, ExportOptions &options)
         .final_only = false,
         .program = ALL_PROGRAMS,
     };
-    const char *program = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        const char *argument = argv[i];
-        if (std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0) {
+    CLI::App app{"export_views"};
+    app.set_help_flag(); // the help is print_usage's text, asked for by the flag below
+    // Unknown options are collected rather than thrown, to be reported in this tool's words.
+    app.allow_extras();
+    bool help = false;
+    bool every_flip = false;
+    bool final_only = false;
+    std::string seed_text;
+    std::vector<std::string> programs;
+    CLI::Option *help_flag = app.add_flag("-h,--help", help);
+    CLI::Option *seed_option =
+        app.add_option("--seed", seed_text)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    CLI::Option *out_option =
+        app.add_option("--out", output_folder)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_flag("--every-flip", every_flip);
+    app.add_flag("--final-only", final_only);
+    app.add_option("program", programs);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ArgumentMismatch &) {
+        // An option takes the next argument as its value whatever it looks like, so a value can be
+        // missing only after the last argument.
+        if (help_flag->count() > 0) {
             return ParseOutcome::help;
-        } else if (std::strcmp(argument, "--seed") == 0) {
-            if (i + 1 == argc) {
-                return usage_error("missing value after", argument);
-            }
-            if (!parse_seed(argv[++i], options.seed)) {
-                return usage_error("bad seed (a whole number from 0 to 4294967295 expected):", argv[i]);
-            }
-            options.seed_given = true;
-        } else if (std::strcmp(argument, "--out") == 0) {
-            if (i + 1 == argc || *argv[i + 1] == '\0') {
-                return usage_error("missing output folder after", argument);
-            }
-            options.output_folder = argv[++i];
-        } else if (std::strcmp(argument, "--every-flip") == 0) {
-            options.every_flip = true;
-        } else if (std::strcmp(argument, "--final-only") == 0) {
-            options.final_only = true;
-        } else if (argument[0] == '-') {
-            return usage_error("unknown option", argument);
-        } else if (program != nullptr) {
-            return usage_error("more than one program named:", argument);
-        } else {
-            program = argument;
+        }
+        const char *last = argv[argc - 1];
+        return usage_error(
+            std::strcmp(last, "--out") == 0 ? "missing output folder after" : "missing value after", last);
+    } catch (const CLI::ParseError &error) {
+        std::fprintf(stderr, "export_views: %s (see export_views --help)\n", error.what());
+        return ParseOutcome::usage_error;
+    }
+    if (help) {
+        return ParseOutcome::help;
+    }
+    for (const std::string &extra : app.remaining()) {
+        if (extra != "--") {
+            return usage_error("unknown option", extra.c_str());
         }
     }
-    if (options.every_flip && options.final_only) {
+    if (seed_option->count() > 0) {
+        if (!parse_seed(seed_text.c_str(), options.seed)) {
+            return usage_error("bad seed (a whole number from 0 to 4294967295 expected):", seed_text.c_str());
+        }
+        options.seed_given = true;
+    }
+    if (out_option->count() > 0) {
+        if (output_folder.empty()) {
+            return usage_error("missing output folder after", "--out");
+        }
+        options.output_folder = output_folder.c_str();
+    }
+    if (programs.size() > 1) {
+        return usage_error("more than one program named:", programs[1].c_str());
+    }
+    options.every_flip = every_flip;
+    options.final_only = final_only;
+    if (every_flip && final_only) {
         std::fprintf(stderr, "export_views: --every-flip and --final-only exclude each other\n");
         return ParseOutcome::usage_error;
     }
-    if (program == nullptr) {
+    if (programs.empty()) {
         std::fprintf(stderr, "export_views: no program named (see export_views --help)\n");
         return ParseOutcome::usage_error;
     }
-    if (std::strcmp(program, "all") == 0) {
+    const std::string &program = programs[0];
+    if (program == "all") {
         options.program = ALL_PROGRAMS;
         return ParseOutcome::run;
     }
@@ -131,8 +166,9 @@ ParseOutcome parse_command_line(int argc, char **argv, ExportOptions &options)
             return ParseOutcome::run;
         }
     }
-    if (std::strcmp(program, "pentagrid_index_table") == 0) {
-        return usage_error("no views to export: it is a console program, not a windowed one:", program);
+    if (program == "pentagrid_index_table") {
+        return usage_error("no views to export: it is a console program, not a windowed one:",
+                           program.c_str());
     }
-    return usage_error("unknown program", program);
+    return usage_error("unknown program", program.c_str());
 }

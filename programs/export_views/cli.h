@@ -1,15 +1,23 @@
-// The command line of export_views: options first or last, one program name (or "all").
+// The command line of export_views, read with CLI11: options first or last, one program name (or
+// "all").
 #pragma once
+
+#include "tiling_programs.h"
 
 #include <array>
 #include <string_view>
 
-// The windowed programs, in the order "all" exports them. pentagrid_index_table is a console
-// program: it shows no view, so it is named only to say so.
-constexpr std::array<std::string_view, 6> WINDOWED_PROGRAMS = {
-    "pentagrid_index_map", "pentagrid_tiling", "pentagrid_tiling_unshifted",
-    "tetragrid_tiling",    "decagrid_tiling",  "decagrid_tiling_offsets",
-};
+// The windowed programs, in the order "all" exports them: the index map, then the tiling programs of
+// the table. pentagrid_index_table is a console program: it shows no view, so it is named only to say so.
+constexpr std::array<std::string_view, 1 + TILING_PROGRAMS.size()> windowed_programs()
+{
+    std::array<std::string_view, 1 + TILING_PROGRAMS.size()> names{"pentagrid_index_map"};
+    for (std::size_t p = 0; p < TILING_PROGRAMS.size(); ++p) {
+        names[p + 1] = TILING_PROGRAMS[p]->name;
+    }
+    return names;
+}
+constexpr std::array<std::string_view, 1 + TILING_PROGRAMS.size()> WINDOWED_PROGRAMS = windowed_programs();
 constexpr int ALL_PROGRAMS = -1;
 
 struct ExportOptions {

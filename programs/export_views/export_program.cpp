@@ -1,17 +1,13 @@
 #include "export_program.h"
 
-#include "output_file.h"
 #include "png_writer.h"
 #include "summary.h"
 #include "svg_writer.h"
 #include "tiling_record.h"
+#include "write_failure.h"
 
-#include "decagrid_tiling/config.h"
-#include "decagrid_tiling_offsets/config.h"
 #include "pentagrid_index_map/index_map.h"
-#include "pentagrid_tiling/config.h"
-#include "pentagrid_tiling_unshifted/config.h"
-#include "tetragrid_tiling/config.h"
+#include "tiling_programs.h"
 
 #include "multigrid.h"
 #include "rasterkit.h"
@@ -25,16 +21,6 @@
 
 namespace {
 
-// The tiling configuration of each entry of WINDOWED_PROGRAMS; null for the index map.
-constexpr std::array<const TilingConfig *, WINDOWED_PROGRAMS.size()> TILING_CONFIGS = {
-    nullptr,
-    &PENTAGRID_TILING_CONFIG,
-    &PENTAGRID_TILING_UNSHIFTED_CONFIG,
-    &TETRAGRID_TILING_CONFIG,
-    &DECAGRID_TILING_CONFIG,
-    &DECAGRID_TILING_OFFSETS_CONFIG,
-};
-
 // Every pair of lines of different families crosses once: C(N, 2) * L * L rhombi.
 constexpr int rhombi_of(const TilingConfig &config)
 {
@@ -42,18 +28,17 @@ constexpr int rhombi_of(const TilingConfig &config)
            config.lines_per_family;
 }
 
-constexpr bool tables_agree()
+// Every tiling program fits the export's fixed tables.
+constexpr bool tables_fit()
 {
-    for (std::size_t p = 1; p < WINDOWED_PROGRAMS.size(); ++p) {
-        const TilingConfig &config = *TILING_CONFIGS[p];
-        if (WINDOWED_PROGRAMS[p] != std::string_view(config.name) || rhombi_of(config) > MAX_EXPORT_RHOMBI ||
-            config.shape_candidates > MAX_SHAPE_CLASSES) {
+    for (const TilingConfig *config : TILING_PROGRAMS) {
+        if (rhombi_of(*config) > MAX_EXPORT_RHOMBI || config->shape_candidates > MAX_SHAPE_CLASSES) {
             return false;
         }
     }
     return true;
 }
-static_assert(tables_agree(), "each tiling program's name, rhombi and classes must fit the export tables");
+static_assert(tables_fit(), "each tiling program must fit the export tables");
 
 // The export under way: program-wide because the engine's hooks are plain function pointers.
 struct ExportState {
@@ -88,10 +73,20 @@ bool write_screen(const char *kind, int number)
     return !state.failed;
 }
 
-// Where the program flips the Screen and waits for a key.
+// Every flip of the program's drawing, those inside a view included (tetragrid_tiling flips after
+// every crossing disc); writes the Screen when --every-flip asked for it.
+void note_flip()
+{
+    ++state.flips;
+    if (state.every_flip) {
+        write_screen("flip", state.flips);
+    }
+}
+
+// Where the program flips the Screen and waits for a key: the flip, and no wait.
 void show_view()
 {
-    note_flip();
+    flip_screen();
     ++state.views;
     if (!state.final_only) {
         write_screen("view", state.views);
@@ -172,20 +167,9 @@ bool prepare_output_folder(const char *folder)
     return false;
 }
 
-void note_flip()
-{
-    if (state.program == nullptr) {
-        return;
-    }
-    ++state.flips;
-    if (state.every_flip) {
-        write_screen("flip", state.flips);
-    }
-}
-
 bool export_program(int program, const ExportOptions &options)
 {
-    const char *name = WINDOWED_PROGRAMS[static_cast<std::size_t>(program)].data();
+    const char *name = WINDOWED_PROGRAMS[program].data();
     state = ExportState{
         .folder = options.output_folder,
         .program = nullptr,
@@ -200,8 +184,9 @@ bool export_program(int program, const ExportOptions &options)
         std::srand(options.seed);
     }
     state.program = name;
+    set_flip_observer(note_flip);
 
-    const TilingConfig *config = TILING_CONFIGS[static_cast<std::size_t>(program)];
+    const TilingConfig *config = tiling_config_of(name);
     if (config != nullptr) {
         return export_tiling(*config) && !state.failed;
     }

@@ -10,7 +10,3 @@ bool prepare_output_folder(const char *folder);
 // program's own drawing and writes its views (and, for a tiling program, its SVG and summary).
 // False, after one line on standard error, when a file could not be written.
 bool export_program(int program, const ExportOptions &options);
-
-// Called for every SDL_Flip the program's drawing makes inside a view (tetragrid_tiling flips after
-// every crossing disc); writes the Screen when --every-flip asked for it.
-void note_flip();

@@ -1,17 +1,39 @@
 // export_views: writes the views of the windowed programs as PNG files and each tiling as SVG and
 // JSON, with no display. See print_usage in cli.cpp for the command line.
+#include "atomic_output.h"
 #include "cli.h"
 #include "export_program.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Standard output carries the list of files written (or the help): losing it is a failure like a
+// file that cannot be written. True when everything printed so far has reached it.
+bool standard_output_intact()
+{
+    errno = 0;
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
+        return true;
+    }
+    std::fprintf(stderr, "export_views: cannot write standard output: %s\n",
+                 errno != 0 ? std::strerror(errno) : "write error");
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    protect_output_from_signals();
     ExportOptions options;
     switch (parse_command_line(argc, argv, options)) {
     case ParseOutcome::help:
         print_usage();
-        return 0;
+        return standard_output_intact() ? 0 : 1;
     case ParseOutcome::usage_error:
         return 2;
     case ParseOutcome::run:
@@ -26,7 +48,7 @@ int main(int argc, char **argv)
         if (options.program != ALL_PROGRAMS && options.program != p) {
             continue;
         }
-        if (!export_program(p, options)) {
+        if (!export_program(p, options) || !standard_output_intact()) {
             return 1;
         }
     }

@@ -1,6 +1,6 @@
 #include "png_writer.h"
 
-#include "output_file.h"
+#include "write_failure.h"
 
 #include <png.h>
 
@@ -71,6 +71,7 @@ bool export_screen_png(const char *folder, const char *file_name)
     copy_screen_rgb(screen_copy);
     OutputFile file;
     if (!open_output(folder, file_name, file)) {
+        report_output_failure(file);
         return false;
     }
     errno = 0;
@@ -83,5 +84,9 @@ bool export_screen_png(const char *folder, const char *file_name)
         report_write_failure(file.final_path, stream_failed ? std::strerror(reason) : "PNG encoding failed");
         return false;
     }
-    return commit_output(file);
+    if (!commit_output(file)) {
+        report_output_failure(file);
+        return false;
+    }
+    return true;
 }

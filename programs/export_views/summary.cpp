@@ -1,6 +1,6 @@
 #include "summary.h"
 
-#include "output_file.h"
+#include "write_failure.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,20 +74,13 @@ void summarise_tiling(const TilingRecord &tiling, TilingSummary &summary)
     summary.lines_per_family = tiling.lines_per_family;
     summary.rhombus_count = tiling.rhombus_count;
     summary.rhombi_per_class.fill(0);
-    summary.left = summary.top = summary.right = summary.bottom = 0;
     for (int r = 0; r < tiling.rhombus_count; ++r) {
         const ExportRhombus &rhombus = tiling.rhombi[r];
         if (rhombus.shape_class >= 0 && rhombus.shape_class < MAX_SHAPE_CLASSES) {
             ++summary.rhombi_per_class[rhombus.shape_class];
         }
-        for (int k = 0; k < 4; ++k) {
-            const bool first = r == 0 && k == 0;
-            summary.left = first ? rhombus.x[k] : std::min(summary.left, rhombus.x[k]);
-            summary.right = first ? rhombus.x[k] : std::max(summary.right, rhombus.x[k]);
-            summary.top = first ? rhombus.y[k] : std::min(summary.top, rhombus.y[k]);
-            summary.bottom = first ? rhombus.y[k] : std::max(summary.bottom, rhombus.y[k]);
-        }
     }
+    summary.bounds = corner_bounds(tiling);
     summary.vertex_count = number_vertices(tiling);
     summary.edge_count = count_edges(tiling);
 }
@@ -119,7 +112,7 @@ void write_summary_json(std::FILE *stream, const char *program_name, const Tilin
     std::fprintf(stream, "\n  ],\n");
     std::fprintf(stream,
                  "  \"bounds\": {\"left\": %.10g, \"top\": %.10g, \"right\": %.10g, \"bottom\": %.10g}\n",
-                 summary.left, summary.top, summary.right, summary.bottom);
+                 summary.bounds.left, summary.bounds.top, summary.bounds.right, summary.bounds.bottom);
     std::fprintf(stream, "}\n");
 }
 
@@ -128,8 +121,13 @@ bool export_summary(const char *folder, const char *file_name, const char *progr
 {
     OutputFile file;
     if (!open_output(folder, file_name, file)) {
+        report_output_failure(file);
         return false;
     }
     write_summary_json(file.stream, program_name, summary);
-    return commit_output(file);
+    if (!commit_output(file)) {
+        report_output_failure(file);
+        return false;
+    }
+    return true;
 }

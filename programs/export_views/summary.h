@@ -29,10 +29,7 @@ struct TilingSummary {
     int vertex_count;
     int edge_count;
     std::array<int, MAX_SHAPE_CLASSES> rhombi_per_class;
-    double left;
-    double top;
-    double right;
-    double bottom;
+    CornerBounds bounds;
 };
 
 void summarise_tiling(const TilingRecord &tiling, TilingSummary &summary);

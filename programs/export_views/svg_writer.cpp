@@ -1,41 +1,11 @@
 #include "svg_writer.h"
 
-#include "output_file.h"
+#include "write_failure.h"
 
 #include <charconv>
 #include <cmath>
 
 namespace {
-
-struct Bounds {
-    double min_x;
-    double min_y;
-    double max_x;
-    double max_y;
-};
-
-Bounds corner_bounds(const TilingRecord &tiling)
-{
-    Bounds bounds{.min_x = 0, .min_y = 0, .max_x = 0, .max_y = 0};
-    for (int r = 0; r < tiling.rhombus_count; ++r) {
-        const ExportRhombus &rhombus = tiling.rhombi[r];
-        for (int k = 0; k < 4; ++k) {
-            if ((r == 0 && k == 0) || rhombus.x[k] < bounds.min_x) {
-                bounds.min_x = rhombus.x[k];
-            }
-            if ((r == 0 && k == 0) || rhombus.y[k] < bounds.min_y) {
-                bounds.min_y = rhombus.y[k];
-            }
-            if ((r == 0 && k == 0) || rhombus.x[k] > bounds.max_x) {
-                bounds.max_x = rhombus.x[k];
-            }
-            if ((r == 0 && k == 0) || rhombus.y[k] > bounds.max_y) {
-                bounds.max_y = rhombus.y[k];
-            }
-        }
-    }
-    return bounds;
-}
 
 // Shortest decimal that reads back as the same double, so the polygons are the computed corners.
 void put_number(std::FILE *stream, double value)
@@ -49,11 +19,11 @@ void put_number(std::FILE *stream, double value)
 
 void write_svg(std::FILE *stream, const char *title, const TilingRecord &tiling)
 {
-    const Bounds bounds = corner_bounds(tiling);
-    const double left = std::floor(bounds.min_x) - 1;
-    const double top = std::floor(bounds.min_y) - 1;
-    const double width = std::ceil(bounds.max_x) + 1 - left;
-    const double height = std::ceil(bounds.max_y) + 1 - top;
+    const CornerBounds bounds = corner_bounds(tiling);
+    const double left = std::floor(bounds.left) - 1;
+    const double top = std::floor(bounds.top) - 1;
+    const double width = std::ceil(bounds.right) + 1 - left;
+    const double height = std::ceil(bounds.bottom) + 1 - top;
 
     std::fprintf(stream, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     std::fprintf(stream,
@@ -82,8 +52,13 @@ bool export_svg(const char *folder, const char *file_name, const char *title, co
 {
     OutputFile file;
     if (!open_output(folder, file_name, file)) {
+        report_output_failure(file);
         return false;
     }
     write_svg(file.stream, title, tiling);
-    return commit_output(file);
+    if (!commit_output(file)) {
+        report_output_failure(file);
+        return false;
+    }
+    return true;
 }

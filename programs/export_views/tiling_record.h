@@ -27,3 +27,13 @@ struct TilingRecord {
     int rhombus_count;
     std::array<ExportRhombus, MAX_EXPORT_RHOMBI> rhombi;
 };
+
+// The extent of all corners, in Screen pixels (y downwards); all zero when there is no rhombus.
+struct CornerBounds {
+    double left;
+    double top;
+    double right;
+    double bottom;
+};
+
+CornerBounds corner_bounds(const TilingRecord &tiling);

@@ -1,8 +1,7 @@
 #include "index_map.h"
 
 #include "pentagrid.h"
-
-#include <cmath>
+#include "whole_rounding.h"
 
 std::array<Color, INDEX_COLOR_COUNT> index_colors{}; // entries 1 to 4 mapped by draw_index_map
 
@@ -19,9 +18,9 @@ struct PaintedRow {
 
 constexpr int MAX_SPANS = MAX_LATTICE_SAMPLES / LATTICE_SPAN;
 
-std::array<int, SCREEN_WIDTH> column_sample;         // the outer sample deciding each column, or -1
-std::array<int, SCREEN_HEIGHT> row_sample;           // the inner sample deciding each row, or -1
-std::array<int, MAX_LATTICE_SAMPLES> decided_column; // the column each outer sample decides, or -1
+std::array<int, SCREEN_WIDTH> column_sample;                  // the outer sample deciding each column, or -1
+std::array<int, SCREEN_HEIGHT> row_sample;                    // the inner sample deciding each row, or -1
+std::array<std::int16_t, MAX_LATTICE_SAMPLES> decided_column; // the column each outer sample decides, or -1
 // The rows with a deciding sample, by the span of that sample: span s owns painted_rows[span_rows[s]]
 // up to painted_rows[span_rows[s + 1]].
 std::array<PaintedRow, SCREEN_HEIGHT> painted_rows;
@@ -56,7 +55,7 @@ void find_deciding_samples(int count)
     decided_column.fill(-1);
     for (int px = 1; px < SCREEN_WIDTH; ++px) {
         if (column_sample[px] >= 0) {
-            decided_column[column_sample[px]] = px;
+            decided_column[column_sample[px]] = static_cast<std::int16_t>(px);
         }
     }
     span_rows.fill(0);
@@ -80,17 +79,18 @@ void find_deciding_samples(int count)
 } // namespace
 
 // Exact in extended precision, then truncated toward zero; the whole number passes through double
-// exactly (a truncating conversion of a long double would switch the x87 rounding mode and back).
+// exactly. Neither std::trunc nor a truncating conversion of a long double: both switch the x87
+// rounding mode and back.
 int map_column(float a)
 {
     return static_cast<int>(
-        static_cast<double>(std::trunc(static_cast<long double>(a) * MAP_SCALE + MAP_ORIGIN_X)));
+        static_cast<double>(truncate_to_whole(static_cast<long double>(a) * MAP_SCALE + MAP_ORIGIN_X)));
 }
 
 int map_row(float b)
 {
     return static_cast<int>(
-        static_cast<double>(std::trunc(MAP_ORIGIN_Y - static_cast<long double>(MAP_SCALE) * b)));
+        static_cast<double>(truncate_to_whole(MAP_ORIGIN_Y - static_cast<long double>(MAP_SCALE) * b)));
 }
 
 void draw_index_map()
@@ -109,6 +109,10 @@ void draw_index_map()
     find_deciding_samples(count);
     const int spans = (count + LATTICE_SPAN - 1) / LATTICE_SPAN;
     for (int span = 0; span < spans; ++span) {
+        // Held in locals: a pixel store may alias any int or Color in memory, so bounds read from the
+        // tables would be read again after every pixel.
+        const int first_row = span_rows[span];
+        const int end_row = span_rows[span + 1];
         for (int i = 0; i < count; ++i) {
             // Every sample's index is computed, also where a later sample or the edge hides it.
             lattice_index_span(i, span);
@@ -116,7 +120,7 @@ void draw_index_map()
             if (px < 0) {
                 continue;
             }
-            for (int r = span_rows[span]; r < span_rows[span + 1]; ++r) {
+            for (int r = first_row; r < end_row; ++r) {
                 const PaintedRow row = painted_rows[r];
                 put_pixel(px, row.py, index_colors[lattice_row.index[row.sample]]);
             }

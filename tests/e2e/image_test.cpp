@@ -1,6 +1,6 @@
 // The picture comparison behind every reference check: exact by default, and with a fixed set the
 // random colours may be relabelled, but only one to one.
-#include "image.h"
+#include "support/image.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // pentagrid_index_table as a user runs it: in a terminal it prints its one line of indices and
 // waits; Enter ends it with status 0, and so does the end of its input, at once.
 #include "built_programs.h"
-#include "process.h"
-#include "test_folders.h"
+#include "support/process.h"
+#include "support/test_folders.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -21,16 +21,6 @@ constexpr double OUTPUT_TIME_LIMIT = 60;
 // "At once": the program only has to return from its read and exit.
 constexpr double END_TIME_LIMIT = 10;
 
-const char *index_table_path()
-{
-    for (const BuiltProgram &program : built_programs) {
-        if (std::strcmp(program.name, "pentagrid_index_table") == 0) {
-            return program.path;
-        }
-    }
-    return nullptr;
-}
-
 // The shape of the whole line and the numbers known at its two ends.
 void expect_index_line(const std::string &text)
 {
@@ -48,13 +38,10 @@ class IndexTable : public testing::Test {
   protected:
     void SetUp() override
     {
-        path = index_table_path();
-        if (path == nullptr) {
-            GTEST_SKIP() << "pentagrid_index_table is not part of this build";
-        }
+        ASSERT_NE(path, nullptr) << "pentagrid_index_table is not listed in programs/programs.txt";
     }
 
-    const char *path = nullptr;
+    const char *path = program_path("pentagrid_index_table");
 };
 
 // In a terminal: the line, then a wait; what the terminal does with a key decides the end.

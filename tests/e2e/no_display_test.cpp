@@ -1,9 +1,9 @@
 // Without any X display (no DISPLAY, no SDL video driver chosen) every windowed program says so in
 // one line on standard error and exits with status 1, without crashing.
 #include "built_programs.h"
-#include "process.h"
 #include "program_facts.h"
-#include "test_folders.h"
+#include "support/process.h"
+#include "support/test_folders.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -24,11 +24,7 @@ std::vector<BuiltProgram> windowed_programs()
 {
     std::vector<BuiltProgram> result;
     for (const ProgramFacts &facts : windowed_program_facts()) {
-        for (const BuiltProgram &program : built_programs) {
-            if (facts.name == program.name) {
-                result.push_back(program);
-            }
-        }
+        result.push_back(BuiltProgram{facts.name.c_str(), program_path(facts.name)});
     }
     return result;
 }
@@ -38,6 +34,7 @@ class WindowedProgramWithoutDisplay : public testing::TestWithParam<BuiltProgram
 TEST_P(WindowedProgramWithoutDisplay, PrintsOneLineAndExitsWithStatusOne)
 {
     const BuiltProgram &program = GetParam();
+    ASSERT_NE(program.path, nullptr) << program.name << " is not listed in programs/programs.txt";
     const std::string scratch = current_test_folder(scratch_folder);
     const std::string output_path = scratch + "/stdout.txt";
     const std::string error_path = scratch + "/stderr.txt";
@@ -74,6 +71,5 @@ INSTANTIATE_TEST_SUITE_P(Programs, WindowedProgramWithoutDisplay, testing::Value
                          [](const testing::TestParamInfo<BuiltProgram> &param) {
                              return std::string(param.param.name);
                          });
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WindowedProgramWithoutDisplay);
 
 } // namespace

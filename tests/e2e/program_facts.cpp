@@ -49,7 +49,7 @@ void check_index_map(const std::vector<Image> &views, int, Findings &findings)
 
 void check_pentagrid_tiling(const std::vector<Image> &views, int view, Findings &findings)
 {
-    const Image &shown = views[static_cast<std::size_t>(view)];
+    const Image &shown = views[view];
     if (view == 0) {
         expect_colours_within(shown, whole_window, {WHITE, RED, BLACK}, 0, "grid view colours", findings);
         for (int y = 125; y <= 475; y += 50) {
@@ -73,7 +73,7 @@ void check_pentagrid_tiling(const std::vector<Image> &views, int view, Findings 
 
 void check_pentagrid_tiling_unshifted(const std::vector<Image> &views, int view, Findings &findings)
 {
-    const Image &shown = views[static_cast<std::size_t>(view)];
+    const Image &shown = views[view];
     if (view == 0) {
         // Lines and discs are all black here.
         expect_colours_within(shown, whole_window, {WHITE, BLACK}, 0, "grid and intersection view colours",
@@ -92,7 +92,7 @@ void check_pentagrid_tiling_unshifted(const std::vector<Image> &views, int view,
 
 void check_tetragrid_tiling(const std::vector<Image> &views, int view, Findings &findings)
 {
-    const Image &shown = views[static_cast<std::size_t>(view)];
+    const Image &shown = views[view];
     if (view == 0) {
         expect_colours_within(shown, whole_window, {WHITE, BLACK}, 0, "grid view colours", findings);
         for (int y = 250; y <= 350; y += 50) {
@@ -128,7 +128,7 @@ void check_tetragrid_tiling(const std::vector<Image> &views, int view, Findings 
 void check_decagrid_views(const std::vector<Image> &views, int view, const std::vector<Rgb> &classes,
                           int first_row, int first_column, int line_count, Findings &findings)
 {
-    const Image &shown = views[static_cast<std::size_t>(view)];
+    const Image &shown = views[view];
     std::vector<Rgb> fixed = {WHITE, BLACK};
     fixed.insert(fixed.end(), classes.begin(), classes.end());
     if (view == 0) {

@@ -2,7 +2,7 @@
 // views, the colours that are the same in every run, and the pixel facts of each view.
 #pragma once
 
-#include "image.h"
+#include "support/image.h"
 #include "view_checks.h"
 
 #include <string>

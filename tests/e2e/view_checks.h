@@ -1,7 +1,7 @@
 // Pixel facts about a captured view, each adding a readable finding when it does not hold.
 #pragma once
 
-#include "image.h"
+#include "support/image.h"
 
 #include <string>
 #include <vector>

@@ -4,7 +4,7 @@
 // same view rendered in-process by export_views.
 #include "built_programs.h"
 #include "program_facts.h"
-#include "test_folders.h"
+#include "support/test_folders.h"
 #include "windowed_run.h"
 
 #include <fcntl.h>
@@ -34,12 +34,8 @@ std::vector<RunCase> run_cases()
 {
     std::vector<RunCase> cases;
     for (const ProgramFacts &facts : windowed_program_facts()) {
-        for (const BuiltProgram &program : built_programs) {
-            if (facts.name == program.name) {
-                cases.push_back({&facts, program.path, Advance::key_press});
-                cases.push_back({&facts, program.path, Advance::close_request});
-            }
-        }
+        cases.push_back({&facts, program_path(facts.name), Advance::key_press});
+        cases.push_back({&facts, program_path(facts.name), Advance::close_request});
     }
     return cases;
 }
@@ -170,6 +166,7 @@ class WindowedProgramRun : public testing::TestWithParam<RunCase> {};
 TEST_P(WindowedProgramRun, ShowsEachViewUntilAKeyPressOrCloseRequestThenEnds)
 {
     const ProgramFacts &facts = *GetParam().facts;
+    ASSERT_NE(GetParam().path, nullptr) << facts.name << " is not listed in programs/programs.txt";
     const std::string scratch = current_test_folder(scratch_folder);
     const std::string evidence = current_test_folder(evidence_folder, false);
     std::string error;
@@ -229,19 +226,13 @@ TEST_P(WindowedProgramRun, ShowsEachViewUntilAKeyPressOrCloseRequestThenEnds)
         if (!findings.empty()) {
             ADD_FAILURE() << facts.name << " " << view_label(view) << ":\n"
                           << findings.text() << "  window: "
-                          << save_picture(evidence, view_label(view) + "-window",
-                                          views[static_cast<std::size_t>(view)]);
+                          << save_picture(evidence, view_label(view) + "-window", views[view]);
         }
     }
 
-    if (export_views_path == nullptr) {
-        GTEST_SKIP()
-            << "export_views is not part of this build: the views were not compared with its renderings";
-    }
     expect_views_match_exported(facts, views, run.seed_low(), run.seed_high(), scratch, evidence);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, WindowedProgramRun, testing::ValuesIn(run_cases()), case_name);
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WindowedProgramRun);
 
 } // namespace

@@ -15,12 +15,20 @@ constexpr int STATE_SAMPLES = 10;
 
 } // namespace
 
-bool WindowedRun::launch_and_find_window(double seconds, std::string &error)
+bool WindowedRun::launch_and_find_window(double seconds, std::string &error,
+                                         const std::vector<std::string> &extra, const ChildSetup &setup)
 {
     const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     launched_at = std::time(nullptr);
-    const bool started = program.start({path}, child_environment({"DISPLAY=" + x.name()}),
-                                       ChildStreams{.input = -1, .output = output, .error = output}, error);
+    // Under the compatibility SDL 1.2, SDL_Quit would unload the GL driver SDL 2 loaded, and the
+    // driver's memory, no longer reachable from its globals, would show up as leaks of no named
+    // library; keeping the video up until exit leaves it reachable. The classic SDL ignores this.
+    std::vector<std::string> environment = extra;
+    environment.push_back("DISPLAY=" + x.name());
+    environment.push_back("SDL12COMPAT_NO_QUIT_VIDEO=1");
+    const bool started =
+        program.start({path}, child_environment(environment),
+                      ChildStreams{.input = -1, .output = output, .error = output}, error, setup);
     if (output >= 0) {
         close(output);
     }
@@ -134,6 +142,12 @@ void WindowedRun::press_key(const char *key_name)
 void WindowedRun::request_close()
 {
     send_close_request(x.display(), window);
+}
+
+void WindowedRun::destroy_window()
+{
+    XDestroyWindow(x.display(), window);
+    XSync(x.display(), False);
 }
 
 std::string WindowedRun::program_messages() const

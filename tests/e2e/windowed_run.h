@@ -1,12 +1,13 @@
 // One run of a windowed program in a private X server, driven the way a user drives it.
 #pragma once
 
-#include "image.h"
-#include "process.h"
+#include "support/image.h"
+#include "support/process.h"
 #include "x_server.h"
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 class WindowedRun {
   public:
@@ -16,8 +17,10 @@ class WindowedRun {
     {
     }
 
-    // Starts the program and waits for its window to be shown, without any input.
-    bool launch_and_find_window(double seconds, std::string &error);
+    // Starts the program and waits for its window to be shown, without any input. The program gets
+    // the extra environment entries and sets itself up as setup says.
+    bool launch_and_find_window(double seconds, std::string &error,
+                                const std::vector<std::string> &extra = {}, const ChildSetup &setup = {});
     // The program's srand seed lies in this range: it seeds between its start and its window.
     std::time_t seed_low() const
     {
@@ -44,6 +47,8 @@ class WindowedRun {
     // Holds key_name down; its release comes with the next view's ignored input.
     void press_key(const char *key_name);
     void request_close();
+    // What another client does: destroys the program's top-level window.
+    void destroy_window();
 
     ChildProcess &process()
     {

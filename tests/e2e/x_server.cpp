@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 namespace {
@@ -30,6 +31,18 @@ XServer::~XServer()
         XCloseDisplay(connection);
     }
     server.stop(5.0);
+}
+
+void XServer::end_server(int signal_number)
+{
+    if (connection != nullptr) {
+        XCloseDisplay(connection);
+        connection = nullptr;
+    }
+    if (!server.ended()) {
+        kill(server.pid(), signal_number);
+        server.wait_ended(10.0);
+    }
 }
 
 bool XServer::start(const std::string &log_path, std::string &error)

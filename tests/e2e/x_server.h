@@ -3,8 +3,8 @@
 // request a window manager sends (there is no window manager under Xvfb).
 #pragma once
 
-#include "image.h"
-#include "process.h"
+#include "support/image.h"
+#include "support/process.h"
 
 #include <string>
 
@@ -32,6 +32,9 @@ class XServer {
     {
         return connection;
     }
+    // Closes the test's own connection, then ends Xvfb with the signal, as a crash or a kill would
+    // end the server under its clients; waits for it to be gone.
+    void end_server(int signal_number);
 
   private:
     ChildProcess server;

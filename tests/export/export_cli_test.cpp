@@ -1,6 +1,6 @@
 // The command-line manners of export_views: usage errors, write failures, and what they leave behind.
-#include "png_reader.h"
 #include "run_export.h"
+#include "support/image.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ TEST(ExportCommandLine, UsageErrorsExitTwoWithOneLineAndWriteNothing)
         const std::string out = folder + "/out";
         std::vector<std::string> arguments = {"--out", out};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        const ExportRun run = run_export(arguments, RunSettings{.working_folder = folder});
+        const ExportRun run = run_export(arguments, ChildSetup{.working_folder = folder});
         std::string shown;
         for (const std::string &argument : c.arguments) {
             shown += " [" + argument + "]";
@@ -89,7 +89,7 @@ TEST(ExportCommandLine, UnusableOutputFolderExitsOne)
         EXPECT_EQ(run.err, "export_views: " + c.message + "\n") << c.out;
     }
     EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"plain_file"});
-    EXPECT_EQ(read_text(plain_file), "not a folder\n");
+    EXPECT_EQ(read_file(plain_file), "not a folder\n");
     std::filesystem::remove_all(folder);
 }
 
@@ -98,7 +98,7 @@ TEST(ExportWriteFailure, FileTooLargeLeavesNothingBehind)
 {
     const std::string out = make_work_folder("too-large");
     const ExportRun run = run_export({"--seed", "1", "--out", out, "tetragrid_tiling"},
-                                     RunSettings{.working_folder = "", .file_size_limit = 1000});
+                                     ChildSetup{.working_folder = "", .file_size_limit = 1000});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "export_views: cannot write " + out + "/tetragrid_tiling-view1.png: File too large\n");
     EXPECT_EQ(folder_entries(out), std::vector<std::string>{});
@@ -111,15 +111,15 @@ TEST(ExportWriteFailure, FailureMidwayKeepsOnlyTheFinishedFiles)
 {
     const std::string out = make_work_folder("midway");
     const ExportRun run = run_export({"--seed", "1", "--out", out, "decagrid_tiling"},
-                                     RunSettings{.working_folder = "", .file_size_limit = 150000});
+                                     ChildSetup{.working_folder = "", .file_size_limit = 150000});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "export_views: cannot write " + out + "/decagrid_tiling.svg: File too large\n");
     ASSERT_EQ(folder_entries(out),
               (std::vector<std::string>{"decagrid_tiling-view1.png", "decagrid_tiling-view2.png"}));
     for (const std::string &name : folder_entries(out)) {
-        DecodedPicture picture;
+        Image picture;
         std::string error;
-        EXPECT_TRUE(read_png(out + "/" + name, picture, error)) << name << ": " << error;
+        EXPECT_TRUE(read_png(out + "/" + name, picture, error)) << error;
     }
     std::filesystem::remove_all(out);
 }

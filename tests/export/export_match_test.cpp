@@ -1,9 +1,12 @@
 // The exports against the programs' own drawing, run in this process with the same seed.
-#include "png_reader.h"
 #include "program_render.h"
 #include "run_export.h"
 
-#include "png_writer.h"
+#include "cli.h"
+#include "support/image.h"
+#include "support/process.h"
+#include "support/screen.h"
+#include "support/test_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -19,95 +22,45 @@ namespace {
 
 constexpr unsigned SEED = 20261222;
 
-const char *const TILING_PROGRAMS[] = {
-    "pentagrid_tiling", "pentagrid_tiling_unshifted", "tetragrid_tiling",
-    "decagrid_tiling",  "decagrid_tiling_offsets",
-};
-
-struct Rgb {
-    std::uint8_t red;
-    std::uint8_t green;
-    std::uint8_t blue;
-    bool operator==(const Rgb &) const = default;
-};
-
-std::ostream &operator<<(std::ostream &stream, const Rgb &colour)
-{
-    return stream << "(" << int{colour.red} << ", " << int{colour.green} << ", " << int{colour.blue} << ")";
-}
-
-Rgb rgb_at(const std::vector<std::uint8_t> &rgb, int x, int y)
-{
-    const std::size_t i = (static_cast<std::size_t>(y) * SCREEN_WIDTH + static_cast<std::size_t>(x)) * 3;
-    return {rgb[i], rgb[i + 1], rgb[i + 2]};
-}
-
 Rgb palette_rgb(const ProgramRender &render, int shape_class)
 {
-    Rgb colour{};
-    SDL_GetRGB(render.palette[static_cast<std::size_t>(shape_class)], Screen->format, &colour.red,
-               &colour.green, &colour.blue);
-    return colour;
+    return rgb_of(render.palette[shape_class]);
 }
 
 // Writes the expected and the exported picture, and a diff (mismatches in magenta), into the build
 // tree; returns where.
-std::string write_evidence(const std::string &name, const std::vector<std::uint8_t> &expected,
-                           const std::vector<std::uint8_t> &actual)
+std::string write_evidence(const std::string &name, const Image &expected, const Image &actual)
 {
-    const std::filesystem::path folder = std::filesystem::path(EXPORT_TEST_WORK_DIR) / "evidence";
-    std::filesystem::create_directories(folder);
-    static RgbPicture picture;
-    const auto save = [&](const std::string &suffix) {
-        const std::string path = (folder / (name + suffix)).string();
-        std::FILE *stream = std::fopen(path.c_str(), "wb");
-        if (stream != nullptr) {
-            write_png(stream, picture);
-            std::fclose(stream);
-        }
-    };
-    std::copy(expected.begin(), expected.end(), picture.begin());
-    save("-expected.png");
-    std::copy(actual.begin(), actual.end(), picture.begin());
-    save("-exported.png");
-    for (std::size_t i = 0; i < picture.size(); i += 3) {
-        const bool same =
-            expected[i] == actual[i] && expected[i + 1] == actual[i + 1] && expected[i + 2] == actual[i + 2];
-        picture[i] = same ? expected[i] / 4 + 191 : 255;
-        picture[i + 1] = same ? expected[i + 1] / 4 + 191 : 0;
-        picture[i + 2] = same ? expected[i + 2] / 4 + 191 : 255;
-    }
-    save("-diff.png");
-    return folder.string();
+    const std::string folder = std::string(EXPORT_TEST_WORK_DIR) + "/evidence";
+    save_picture(folder, name + "-expected", expected);
+    save_picture(folder, name + "-exported", actual);
+    save_picture(folder, name + "-diff", diff_image(actual, expected, nullptr));
+    return folder;
 }
 
 // Pixel for pixel; on a mismatch names the first differing pixel and leaves evidence.
-void expect_png_equals(const std::string &path, const std::vector<std::uint8_t> &expected,
-                       const std::string &name)
+void expect_png_equals(const std::string &path, const Image &expected, const std::string &name)
 {
-    DecodedPicture picture;
+    Image picture;
     std::string error;
-    ASSERT_TRUE(read_png(path, picture, error)) << path << ": " << error;
+    ASSERT_TRUE(read_png(path, picture, error)) << error;
     ASSERT_EQ(picture.width, SCREEN_WIDTH) << path;
     ASSERT_EQ(picture.height, SCREEN_HEIGHT) << path;
-    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-        for (int x = 0; x < SCREEN_WIDTH; ++x) {
-            if (rgb_at(picture.rgb, x, y) != rgb_at(expected, x, y)) {
-                const std::string folder = write_evidence(name, expected, picture.rgb);
-                FAIL() << path << ": first differing pixel (" << x << ", " << y << ") is "
-                       << rgb_at(picture.rgb, x, y) << ", the program shows " << rgb_at(expected, x, y)
-                       << "; pictures in " << folder;
-            }
-        }
+    const Comparison comparison = compare_images(picture, expected, nullptr);
+    if (comparison.mismatches > 0) {
+        const std::string folder = write_evidence(name, expected, picture);
+        FAIL() << path << ": first differing pixel (" << comparison.first_x << ", " << comparison.first_y
+               << ") is " << describe(comparison.first_actual) << ", the program shows "
+               << describe(comparison.first_expected) << "; pictures in " << folder;
     }
 }
 
-std::vector<std::uint8_t> decoded(const std::string &path)
+Image decoded(const std::string &path)
 {
-    DecodedPicture picture;
+    Image picture;
     std::string error;
-    EXPECT_TRUE(read_png(path, picture, error)) << path << ": " << error;
-    return picture.rgb;
+    EXPECT_TRUE(read_png(path, picture, error)) << error;
+    return picture;
 }
 
 // An export into a fresh folder, run from another fresh folder that must stay empty.
@@ -124,7 +77,7 @@ Exported export_program(const std::vector<std::string> &options)
     const std::string working = make_work_folder("cwd");
     std::vector<std::string> arguments = {"--out", exported.folder};
     arguments.insert(arguments.end(), options.begin(), options.end());
-    exported.run = run_export(arguments, RunSettings{.working_folder = working});
+    exported.run = run_export(arguments, ChildSetup{.working_folder = working});
     exported.stray = folder_entries(working);
     std::filesystem::remove_all(working);
     return exported;
@@ -139,7 +92,7 @@ struct SvgPolygon {
 std::vector<SvgPolygon> read_svg_polygons(const std::string &path)
 {
     std::vector<SvgPolygon> polygons;
-    std::istringstream lines(read_text(path));
+    std::istringstream lines(read_file(path));
     std::string line;
     while (std::getline(lines, line)) {
         if (line.rfind("<polygon", 0) != 0) {
@@ -154,8 +107,7 @@ std::vector<SvgPolygon> read_svg_polygons(const std::string &path)
             &polygon.x[0], &polygon.y[0], &polygon.x[1], &polygon.y[1], &polygon.x[2], &polygon.y[2],
             &polygon.x[3], &polygon.y[3], &red, &green, &blue);
         EXPECT_EQ(fields, 11) << line;
-        polygon.fill = {static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
-                        static_cast<std::uint8_t>(blue)};
+        polygon.fill = rgb(static_cast<int>(red), static_cast<int>(green), static_cast<int>(blue));
         polygons.push_back(polygon);
     }
     return polygons;
@@ -177,22 +129,23 @@ std::vector<std::string> view_files(const std::string &program, int views)
     return names;
 }
 
-class TilingExport : public testing::TestWithParam<const char *> {};
+class TilingExport : public testing::TestWithParam<const TilingConfig *> {};
 
 INSTANTIATE_TEST_SUITE_P(EveryTilingProgram, TilingExport, testing::ValuesIn(TILING_PROGRAMS),
-                         [](const testing::TestParamInfo<const char *> &param) {
-                             return std::string(param.param);
+                         [](const testing::TestParamInfo<const TilingConfig *> &param) {
+                             return std::string(param.param->name);
                          });
 
 TEST_P(TilingExport, ViewsEqualTheScreensTheProgramShows)
 {
-    const std::string program = GetParam();
+    const TilingConfig &config = *GetParam();
+    const std::string program = config.name;
     const Exported exported = export_program({"--seed", std::to_string(SEED), program});
     ASSERT_EQ(exported.run.status, 0) << exported.run.err;
     EXPECT_TRUE(exported.stray.empty()) << "written outside the output folder: " << exported.stray.front();
 
     const ProgramRender render = render_program(program, SEED);
-    const std::size_t views = tiling_config_of(program)->separate_grid_view ? 3 : 2;
+    const std::size_t views = config.separate_grid_view ? 3 : 2;
     ASSERT_EQ(render.views.size(), views);
     std::vector<std::string> expected_files = view_files(program, static_cast<int>(views));
     expected_files.push_back(program + ".json");
@@ -209,8 +162,8 @@ TEST_P(TilingExport, ViewsEqualTheScreensTheProgramShows)
 // Every rhombus once, at the corners the walk computed (no rounding on the way), in its class colour.
 TEST_P(TilingExport, SvgHoldsEveryRhombusAtItsWalkCorners)
 {
-    const std::string program = GetParam();
-    const TilingConfig &config = *tiling_config_of(program);
+    const TilingConfig &config = *GetParam();
+    const std::string program = config.name;
     const Exported exported = export_program({"--seed", std::to_string(SEED), program});
     ASSERT_EQ(exported.run.status, 0) << exported.run.err;
     const std::vector<SvgPolygon> polygons = read_svg_polygons(exported.folder + "/" + program + ".svg");
@@ -232,7 +185,8 @@ TEST_P(TilingExport, SvgHoldsEveryRhombusAtItsWalkCorners)
             ASSERT_EQ(polygon.x[k], double{corners[k].x}) << "rhombus " << p - 1 << " corner " << k;
             ASSERT_EQ(polygon.y[k], 600.0 - double{corners[k].y}) << "rhombus " << p - 1 << " corner " << k;
         }
-        ASSERT_EQ(polygon.fill, palette_rgb(render, visit.shape_class)) << "rhombus " << p - 1;
+        ASSERT_EQ(polygon.fill, palette_rgb(render, visit.shape_class))
+            << "rhombus " << p - 1 << ": " << describe(polygon.fill);
     }
     EXPECT_EQ(p, polygons.size());
 }
@@ -242,15 +196,15 @@ TEST_P(TilingExport, SvgHoldsEveryRhombusAtItsWalkCorners)
 // tiling lies wholly on the Screen that is every rhombus.
 TEST_P(TilingExport, SvgAgreesWithTheTilingView)
 {
-    const std::string program = GetParam();
-    const TilingConfig &config = *tiling_config_of(program);
+    const TilingConfig &config = *GetParam();
+    const std::string program = config.name;
     const Exported exported = export_program({"--seed", std::to_string(SEED), program});
     ASSERT_EQ(exported.run.status, 0) << exported.run.err;
     const std::vector<SvgPolygon> polygons = read_svg_polygons(exported.folder + "/" + program + ".svg");
     const int views = config.separate_grid_view ? 3 : 2;
-    const std::vector<std::uint8_t> tiling_view =
+    const Image tiling_view =
         decoded(exported.folder + "/" + program + "-view" + std::to_string(views) + ".png");
-    ASSERT_FALSE(tiling_view.empty());
+    ASSERT_FALSE(tiling_view.pixels.empty());
 
     std::size_t checked = 0;
     bool tiling_on_screen = true;
@@ -272,8 +226,9 @@ TEST_P(TilingExport, SvgAgreesWithTheTilingView)
         }
         const int x = static_cast<int>(cx);
         const int y = static_cast<int>(cy);
-        ASSERT_EQ(rgb_at(tiling_view, x, y), polygon.fill)
-            << "rhombus " << p << " at (" << x << ", " << y << ")";
+        ASSERT_EQ(tiling_view.at(x, y), polygon.fill)
+            << "rhombus " << p << " at (" << x << ", " << y << "): " << describe(tiling_view.at(x, y))
+            << " instead of " << describe(polygon.fill);
         ++checked;
     }
     if (tiling_on_screen) {
@@ -287,11 +242,11 @@ TEST_P(TilingExport, SvgAgreesWithTheTilingView)
 // (N - 1) * L + 1 cross edges, and a tiling without holes has V - E + F = 1.
 TEST_P(TilingExport, SummaryCountsFollowFromTheGrid)
 {
-    const std::string program = GetParam();
-    const TilingConfig &config = *tiling_config_of(program);
+    const TilingConfig &config = *GetParam();
+    const std::string program = config.name;
     const Exported exported = export_program({"--seed", std::to_string(SEED), program});
     ASSERT_EQ(exported.run.status, 0) << exported.run.err;
-    const std::string json = read_text(exported.folder + "/" + program + ".json");
+    const std::string json = read_file(exported.folder + "/" + program + ".json");
 
     const long n = config.family_count;
     const long l = config.lines_per_family;
@@ -311,15 +266,14 @@ TEST_P(TilingExport, SummaryCountsFollowFromTheGrid)
     std::array<long, MAX_FAMILIES + 1> per_class{};
     for (const TileVisit &visit : render.visits) {
         if (visit.family < visit.crossing_family) {
-            ++per_class[static_cast<std::size_t>(visit.shape_class)];
+            ++per_class[visit.shape_class];
         }
     }
     for (int c = 1; c <= n / 2; ++c) {
         char entry[128];
-        std::snprintf(entry, sizeof entry,
-                      "{\"class\": %d, \"angles_degrees\": [%.10g, %.10g], \"rhombi\": %ld}", c,
-                      c * 180.0 / static_cast<double>(n), 180.0 - c * 180.0 / static_cast<double>(n),
-                      per_class[static_cast<std::size_t>(c)]);
+        std::snprintf(
+            entry, sizeof entry, "{\"class\": %d, \"angles_degrees\": [%.10g, %.10g], \"rhombi\": %ld}", c,
+            c * 180.0 / static_cast<double>(n), 180.0 - c * 180.0 / static_cast<double>(n), per_class[c]);
         EXPECT_NE(json.find(entry), std::string::npos) << "missing " << entry << " in\n" << json;
     }
 }
@@ -331,14 +285,13 @@ TEST(AllExport, EqualsEachProgramExportedOnItsOwn)
     const Exported all = export_program({"--seed", std::to_string(SEED), "all"});
     ASSERT_EQ(all.run.status, 0) << all.run.err;
     std::vector<std::string> expected_files;
-    for (std::string_view name : {"pentagrid_index_map", "pentagrid_tiling", "pentagrid_tiling_unshifted",
-                                  "tetragrid_tiling", "decagrid_tiling", "decagrid_tiling_offsets"}) {
+    for (std::string_view name : WINDOWED_PROGRAMS) {
         const std::string program(name);
         const Exported alone = export_program({"--seed", std::to_string(SEED), program});
         ASSERT_EQ(alone.run.status, 0) << alone.run.err;
         for (const std::string &file : folder_entries(alone.folder)) {
             expected_files.push_back(file);
-            EXPECT_TRUE(read_text(all.folder + "/" + file) == read_text(alone.folder + "/" + file))
+            EXPECT_TRUE(read_file(all.folder + "/" + file) == read_file(alone.folder + "/" + file))
                 << file << " differs between the export of all and that of " << program << " alone";
         }
     }
@@ -387,19 +340,19 @@ TEST(EveryFlipExport, WritesTheScreenAtEachFlipInsideAView)
     // the first flip of family 3: the 27 discs of the vertical family 2, drawn without flips, appear
     // with it.
     constexpr int first_flip_after_vertical = 1 + 2 * 27 + 1;
-    std::vector<std::uint8_t> before = flip(1);
+    Image before = flip(1);
     for (int k = 2; k <= flips - 2; ++k) {
-        const std::vector<std::uint8_t> after = flip(k);
+        const Image after = flip(k);
         int left = SCREEN_WIDTH, right = -1, top = SCREEN_HEIGHT, bottom = -1;
-        ASSERT_EQ(after.size(), before.size()) << "flip " << k;
-        for (std::size_t i = 0; i < after.size(); ++i) {
-            if (before[i] != after[i]) {
-                const int x = static_cast<int>(i / 3 % SCREEN_WIDTH);
-                const int y = static_cast<int>(i / 3 / SCREEN_WIDTH);
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
+        ASSERT_EQ(after.pixels.size(), before.pixels.size()) << "flip " << k;
+        for (int y = 0; y < after.height; ++y) {
+            for (int x = 0; x < after.width; ++x) {
+                if (before.at(x, y) != after.at(x, y)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
             }
         }
         ASSERT_GE(right, left) << "flip " << k << " shows nothing new";
@@ -428,7 +381,7 @@ TEST(SeedExport, WithoutSeedThePaletteComesFromTheStartingSecond)
     const Exported exported = export_program({"tetragrid_tiling"});
     const unsigned after = now();
     ASSERT_EQ(exported.run.status, 0) << exported.run.err;
-    const std::vector<std::uint8_t> shown = decoded(exported.folder + "/tetragrid_tiling-view2.png");
+    const Image shown = decoded(exported.folder + "/tetragrid_tiling-view2.png");
     bool found = false;
     for (unsigned second = before; second <= after && !found; ++second) {
         found = render_program("tetragrid_tiling", second).views[1] == shown;

@@ -2,12 +2,8 @@
 
 #include "support/screen.h"
 
-#include "decagrid_tiling/config.h"
-#include "decagrid_tiling_offsets/config.h"
 #include "pentagrid_index_map/index_map.h"
-#include "pentagrid_tiling/config.h"
-#include "pentagrid_tiling_unshifted/config.h"
-#include "tetragrid_tiling/config.h"
+#include "tiling_programs.h"
 
 #include <cstdlib>
 
@@ -17,7 +13,7 @@ ProgramRender *current = nullptr; // the render the hooks below add to
 
 void capture_view()
 {
-    current->views.push_back(screen_rgb());
+    current->views.push_back(screen_image());
 }
 
 void capture_visit(const TileVisit &visit)
@@ -26,34 +22,6 @@ void capture_visit(const TileVisit &visit)
 }
 
 } // namespace
-
-const TilingConfig *tiling_config_of(const std::string &program)
-{
-    for (const TilingConfig *config :
-         {&PENTAGRID_TILING_CONFIG, &PENTAGRID_TILING_UNSHIFTED_CONFIG, &TETRAGRID_TILING_CONFIG,
-          &DECAGRID_TILING_CONFIG, &DECAGRID_TILING_OFFSETS_CONFIG}) {
-        if (program == config->name) {
-            return config;
-        }
-    }
-    return nullptr;
-}
-
-std::vector<std::uint8_t> screen_rgb()
-{
-    std::vector<std::uint8_t> rgb;
-    rgb.reserve(SCREEN_WIDTH * SCREEN_HEIGHT * 3);
-    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-        for (int x = 0; x < SCREEN_WIDTH; ++x) {
-            std::uint8_t red = 0;
-            std::uint8_t green = 0;
-            std::uint8_t blue = 0;
-            SDL_GetRGB(get_pixel(x, y), Screen->format, &red, &green, &blue);
-            rgb.insert(rgb.end(), {red, green, blue});
-        }
-    }
-    return rgb;
-}
 
 ProgramRender render_program(const std::string &program, unsigned seed)
 {

@@ -1,60 +1,26 @@
 #include "run_export.h"
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
-ExportRun run_export(const std::vector<std::string> &arguments, const RunSettings &settings)
+namespace {
+
+constexpr double EXPORT_TIME_LIMIT = 60;
+
+} // namespace
+
+ExportRun run_export(const std::vector<std::string> &arguments, const ChildSetup &setup)
 {
     const std::string capture = make_work_folder("capture");
-    const std::string out_path = capture + "/stdout";
-    const std::string err_path = capture + "/stderr";
-
-    std::vector<char *> argv;
-    std::string program = EXPORT_VIEWS_PATH;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = arguments;
-    for (std::string &argument : copies) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-
-    const pid_t child = fork();
-    if (child == 0) {
-        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
-        dup2(err, 2);
-        if (!settings.working_folder.empty() && chdir(settings.working_folder.c_str()) != 0) {
-            _exit(126);
-        }
-        if (settings.file_size_limit >= 0) {
-            const rlimit limit{.rlim_cur = static_cast<rlim_t>(settings.file_size_limit),
-                               .rlim_max = static_cast<rlim_t>(settings.file_size_limit)};
-            std::signal(SIGXFSZ, SIG_IGN);
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        unsetenv("SDL_VIDEODRIVER");
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int wait_status = 0;
-    waitpid(child, &wait_status, 0);
-    ExportRun run{
-        .status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1,
-        .out = read_text(out_path),
-        .err = read_text(err_path),
-    };
+    std::vector<std::string> argv = {EXPORT_VIEWS_PATH};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const FinishedRun run = run_to_end(argv, child_environment({}), capture, EXPORT_TIME_LIMIT, setup);
     std::filesystem::remove_all(capture);
-    return run;
+    EXPECT_EQ(run.error, "");
+    return ExportRun{.status = run.status, .out = run.out, .err = run.err};
 }
 
 std::string make_work_folder(const std::string &label)
@@ -76,12 +42,4 @@ std::vector<std::string> folder_entries(const std::string &folder)
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-std::string read_text(const std::string &path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream text;
-    text << stream.rdbuf();
-    return text.str();
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 TilingRecord tiling; // large: program-wide like the exporter's own
@@ -52,6 +54,10 @@ TEST(SummariseTiling, MergesCopiesOfACornerAndKeepsDistinctCornersApart)
         EXPECT_EQ(summary.edge_count, c.edges) << c.what;
         EXPECT_EQ(summary.rhombus_count, 2) << c.what;
         EXPECT_EQ(summary.rhombi_per_class[1], 2) << c.what;
+        EXPECT_EQ(summary.bounds.left, 0) << c.what;
+        EXPECT_EQ(summary.bounds.right, 20) << c.what;
+        EXPECT_EQ(summary.bounds.top, std::min(0.0, c.dy)) << c.what;
+        EXPECT_EQ(summary.bounds.bottom, std::max(10.0, 10 + c.dy)) << c.what;
     }
 }
 

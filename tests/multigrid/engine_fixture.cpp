@@ -1,21 +1,8 @@
 #include "engine_fixture.h"
 
-#include "decagrid_tiling/config.h"
-#include "decagrid_tiling_offsets/config.h"
-#include "pentagrid_tiling/config.h"
-#include "pentagrid_tiling_unshifted/config.h"
 #include "support/screen.h"
-#include "tetragrid_tiling/config.h"
 
 #include <cstdlib>
-
-const std::array<NamedConfig, 5> ALL_CONFIGS = {{
-    {"pentagrid_tiling", &PENTAGRID_TILING_CONFIG},
-    {"pentagrid_tiling_unshifted", &PENTAGRID_TILING_UNSHIFTED_CONFIG},
-    {"tetragrid_tiling", &TETRAGRID_TILING_CONFIG},
-    {"decagrid_tiling", &DECAGRID_TILING_CONFIG},
-    {"decagrid_tiling_offsets", &DECAGRID_TILING_OFFSETS_CONFIG},
-}};
 
 namespace {
 
@@ -27,28 +14,31 @@ void record_visit(const TileVisit &visit)
     recorded->push_back(visit);
 }
 
-} // namespace
-
-extern "C" int __real_SDL_Flip(SDL_Surface *screen);
-
-extern "C" int __wrap_SDL_Flip(SDL_Surface *screen)
+void count_flip()
 {
     ++flips;
-    return __real_SDL_Flip(screen);
 }
+
+} // namespace
 
 int flip_count()
 {
+    set_flip_observer(count_flip);
     return flips;
+}
+
+void prepare_grid(const TilingConfig &config, unsigned seed)
+{
+    fresh_white_screen();
+    std::srand(seed);
+    build_palette(config);
+    build_grid(config);
 }
 
 void prepare_tile_step(const TilingConfig &config)
 {
-    fresh_white_screen();
-    std::srand(4);
-    build_palette(config);
-    build_grid(config);
-    build_intersections(config, grid);
+    prepare_grid(config, 4);
+    build_intersections(config, built_grid);
     clear_screen();
     if (config.border_before_tiles) {
         draw_border();
@@ -60,7 +50,7 @@ std::vector<TileVisit> walk_and_record(const TilingConfig &config)
     prepare_tile_step(config);
     std::vector<TileVisit> visits;
     recorded = &visits;
-    walk_tiles(config, grid, crossing_table, record_visit);
+    walk_tiles(config, built_grid, crossing_table, record_visit);
     recorded = nullptr;
     return visits;
 }
@@ -87,13 +77,12 @@ testing::AssertionResult same_pictures(const std::vector<Color> &actual, const s
 
 Grid single_family(int k, int l)
 {
-    Grid one = grid;
+    Grid one = built_grid;
     one.family_count = 1;
-    one.families[0] = grid.families[static_cast<std::size_t>(k)];
+    one.families[0] = built_grid.families[k];
     if (l >= 0) {
         one.lines_per_family = 1;
-        one.families[0].lines[0] =
-            grid.families[static_cast<std::size_t>(k)].lines[static_cast<std::size_t>(l)];
+        one.families[0].lines[0] = built_grid.families[k].lines[l];
     }
     return one;
 }

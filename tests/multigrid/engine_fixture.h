@@ -1,27 +1,23 @@
-// Shared helpers of the engine tests: the five configurations, the flip counter, and a tile step run
-// that records every rhombus visit.
+// Shared helpers of the engine tests: the table of tiling programs, the flip counter, and a tile step
+// run that records every rhombus visit.
 #pragma once
 
 #include "multigrid.h"
 #include "support/screen.h"
+#include "tiling_programs.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
 
-struct NamedConfig {
-    const char *name;
-    const TilingConfig *config;
-};
-
-// The five programs, in the order of their tables.
-extern const std::array<NamedConfig, 5> ALL_CONFIGS;
-
-// Real SDL_Flip calls since the process started (through the linker wrap).
+// Flips since the first call, counted by the raster kit's flip observer, which the first call sets.
 int flip_count();
 
-// Palette from a fixed seed, grid, intersections (drawn, then cleared away), border where configured:
+// A white Screen, the Palette from srand(seed), and built_grid.
+void prepare_grid(const TilingConfig &config, unsigned seed);
+
+// Palette from a fixed seed, built_grid, intersections (drawn, then cleared away), border where configured:
 // the Screen and program-wide state exactly as the run leaves them before the tile step.
 void prepare_tile_step(const TilingConfig &config);
 

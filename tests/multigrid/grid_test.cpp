@@ -1,27 +1,16 @@
 #include "engine_fixture.h"
 #include "support/screen.h"
 
-#include "decagrid_tiling/config.h"
-#include "decagrid_tiling_offsets/config.h"
-#include "pentagrid_tiling/config.h"
-#include "pentagrid_tiling_unshifted/config.h"
-#include "tetragrid_tiling/config.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace {
 
-void build_for(const TilingConfig &config)
-{
-    fresh_white_screen();
-    std::srand(1);
-    build_palette(config);
-    build_grid(config);
-}
+constexpr unsigned SEED = 1;
 
 Color grid_colour(const TilingConfig &config)
 {
@@ -65,11 +54,11 @@ TEST(GridView, FamilyZeroIsHorizontalAtTheRowsOfEachProgram)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.config->name);
-        build_for(*c.config);
-        EXPECT_EQ(grid.families[0].angle, 0.0f);
+        prepare_grid(*c.config, SEED);
+        EXPECT_EQ(built_grid.families[0].angle, 0.0f);
         std::vector<Segment> lines;
         for (std::size_t j = 0; j < c.rows.size(); ++j) {
-            EXPECT_EQ(grid.families[0].lines[j].slope, 0.0f) << "line " << j;
+            EXPECT_EQ(built_grid.families[0].lines[j].slope, 0.0f) << "line " << j;
             lines.push_back({100, c.rows[j], 700, c.rows[j]});
         }
         EXPECT_TRUE(draws_exactly(*c.config, single_family(0), lines, grid_colour(*c.config)));
@@ -91,16 +80,16 @@ TEST(GridView, VerticalFamilyIsDrawnInBlackAtItsColumnsBetweenItsRows)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.config->name);
-        build_for(*c.config);
+        prepare_grid(*c.config, SEED);
         const int v = c.config->vertical_family;
-        ASSERT_TRUE(grid.families[static_cast<std::size_t>(v)].is_vertical);
+        ASSERT_TRUE(built_grid.families[v].is_vertical);
         std::vector<Segment> lines;
         for (int x : c.columns) {
             lines.push_back({x, c.first_row, x, c.second_row});
         }
         EXPECT_TRUE(draws_exactly(*c.config, single_family(v), lines, black));
         // Its float angle lies just above the constant the reversal rule compares with.
-        EXPECT_GT(static_cast<double>(grid.families[static_cast<std::size_t>(v)].angle), 1.570795);
+        EXPECT_GT(static_cast<double>(built_grid.families[v].angle), 1.570795);
     }
 }
 
@@ -116,65 +105,63 @@ TEST(GridView, FamilyOneLineZeroEndsFarAboveTheScreenTruncatedTowardZero)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.config->name);
-        build_for(*c.config);
+        prepare_grid(*c.config, SEED);
         EXPECT_TRUE(draws_exactly(*c.config, single_family(1, 0), {c.line}, grid_colour(*c.config)));
     }
 }
 
 TEST(GridBuild, StarDirectionsFoldIntoAscendingAnglesWithFlippedIntercepts)
 {
-    build_for(PENTAGRID_TILING_CONFIG);
+    prepare_grid(PENTAGRID_TILING_CONFIG, SEED);
     const double pi = 3.141592653589793;
     for (int d = 0; d < 5; ++d) {
-        EXPECT_NEAR(grid.families[static_cast<std::size_t>(d)].angle, d * pi / 5, 1e-6) << "family " << d;
-        EXPECT_FALSE(grid.families[static_cast<std::size_t>(d)].is_vertical);
+        EXPECT_NEAR(built_grid.families[d].angle, d * pi / 5, 1e-6) << "family " << d;
+        EXPECT_FALSE(built_grid.families[d].is_vertical);
     }
     // Family 1 comes from source direction 3, folded by pi.
     const std::array<double, 8> family_one = {5.30, 4.07, 2.83, 1.60, 0.36, -0.88, -2.11, -3.35};
     for (std::size_t j = 0; j < 8; ++j) {
-        EXPECT_NEAR(grid.families[1].lines[j].intercept, family_one[j], 0.005) << "line " << j;
-        EXPECT_NEAR(grid.families[1].lines[j].slope, 0.73, 0.005) << "line " << j;
+        EXPECT_NEAR(built_grid.families[1].lines[j].intercept, family_one[j], 0.005) << "line " << j;
+        EXPECT_NEAR(built_grid.families[1].lines[j].slope, 0.73, 0.005) << "line " << j;
     }
     // Family 3 (source direction 4) has a negative cosine: its intercepts rise from line 0 to line 7.
-    EXPECT_NEAR(grid.families[3].lines[0].intercept, -14.0, 0.05);
-    EXPECT_NEAR(grid.families[3].lines[7].intercept, 8.6, 0.05);
+    EXPECT_NEAR(built_grid.families[3].lines[0].intercept, -14.0, 0.05);
+    EXPECT_NEAR(built_grid.families[3].lines[7].intercept, 8.6, 0.05);
     for (std::size_t j = 1; j < 8; ++j) {
-        EXPECT_GT(grid.families[3].lines[j].intercept, grid.families[3].lines[j - 1].intercept)
+        EXPECT_GT(built_grid.families[3].lines[j].intercept, built_grid.families[3].lines[j - 1].intercept)
             << "line " << j;
     }
 }
 
 TEST(GridBuild, AnglesGrowWithTheIndexAndStayBelowPi)
 {
-    for (const NamedConfig &program : ALL_CONFIGS) {
-        SCOPED_TRACE(program.name);
-        build_for(*program.config);
-        const int n = program.config->family_count;
+    for (const TilingConfig *program : TILING_PROGRAMS) {
+        SCOPED_TRACE(program->name);
+        prepare_grid(*program, SEED);
+        const int n = program->family_count;
         int vertical = 0;
         for (int k = 0; k < n; ++k) {
-            const GridFamily &family = grid.families[static_cast<std::size_t>(k)];
+            const GridFamily &family = built_grid.families[k];
             EXPECT_GE(family.angle, 0.0f);
             EXPECT_LT(static_cast<double>(family.angle), 3.141592653589793);
             if (k > 0) {
-                EXPECT_GT(family.angle, grid.families[static_cast<std::size_t>(k - 1)].angle)
-                    << "family " << k;
+                EXPECT_GT(family.angle, built_grid.families[k - 1].angle) << "family " << k;
             }
             // Plain builds: k * pi_value / N, a little below k * pi / N with pi_value 3.14159.
-            if (!program.config->star_directions) {
-                EXPECT_EQ(family.angle, static_cast<float>(k * program.config->pi_value / n))
-                    << "family " << k;
+            if (!program->star_directions) {
+                EXPECT_EQ(family.angle, static_cast<float>(k * program->pi_value / n)) << "family " << k;
             }
             vertical += family.is_vertical ? 1 : 0;
         }
-        EXPECT_EQ(vertical, program.config->vertical_family < 0 ? 0 : 1);
+        EXPECT_EQ(vertical, program->vertical_family < 0 ? 0 : 1);
     }
 }
 
 TEST(GridView, PentagridDrawsRedLinesAndOnlyTheCentreDiscInBlack)
 {
-    build_for(PENTAGRID_TILING_CONFIG);
+    prepare_grid(PENTAGRID_TILING_CONFIG, SEED);
     clear_screen();
-    draw_grid_view(PENTAGRID_TILING_CONFIG, grid);
+    draw_grid_view(PENTAGRID_TILING_CONFIG, built_grid);
     int black_pixels = 0;
     int red_pixels = 0;
     for (Color c : copy_screen()) {
@@ -203,8 +190,9 @@ TEST(GridToScreen, TruncatesTowardZero)
         {0.0999, -0.0999, 20, 401, 301},
     };
     for (const Case &c : cases) {
-        const ScreenPoint p = grid_to_screen(c.x, c.y, c.scale);
-        EXPECT_EQ(p.x, c.px) << c.x << ", " << c.y;
-        EXPECT_EQ(p.y, c.py) << c.x << ", " << c.y;
+        const std::optional<ScreenPoint> p = grid_to_screen(c.x, c.y, c.scale);
+        ASSERT_TRUE(p.has_value()) << c.x << ", " << c.y;
+        EXPECT_EQ(p->x, c.px) << c.x << ", " << c.y;
+        EXPECT_EQ(p->y, c.py) << c.x << ", " << c.y;
     }
 }

@@ -1,9 +1,6 @@
 #include "engine_fixture.h"
 #include "support/screen.h"
 
-#include "pentagrid_tiling/config.h"
-#include "tetragrid_tiling/config.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,18 +11,12 @@
 
 namespace {
 
-void build_for(const TilingConfig &config)
-{
-    fresh_white_screen();
-    std::srand(2);
-    build_palette(config);
-    build_grid(config);
-}
+constexpr unsigned SEED = 2;
 
 IntersectionList ordered_list(const TilingConfig &config, int f, int l)
 {
-    IntersectionList list = fill_intersection_list(grid, f, l);
-    order_intersection_list(list, list_reversed(config, grid, f));
+    IntersectionList list = fill_intersection_list(built_grid, f, l);
+    order_intersection_list(list, list_reversed(config, built_grid, f));
     return list;
 }
 
@@ -49,7 +40,7 @@ IntersectionList list_of(std::vector<float> params)
 
 TEST(IntersectionOrder, NamedLinesOfPentagridAndTetragrid)
 {
-    build_for(PENTAGRID_TILING_CONFIG);
+    prepare_grid(PENTAGRID_TILING_CONFIG, SEED);
     const std::vector<int> p00 = families_of(ordered_list(PENTAGRID_TILING_CONFIG, 0, 0));
     EXPECT_EQ(std::vector<int>(p00.begin(), p00.begin() + 5), (std::vector<int>{4, 4, 4, 4, 3}));
     EXPECT_EQ(std::vector<int>(p00.end() - 4, p00.end()), (std::vector<int>{2, 1, 1, 1}));
@@ -57,7 +48,7 @@ TEST(IntersectionOrder, NamedLinesOfPentagridAndTetragrid)
     EXPECT_EQ(std::vector<int>(p40.begin(), p40.begin() + 5), (std::vector<int>{3, 3, 3, 3, 2}));
     EXPECT_EQ(std::vector<int>(p40.end() - 5, p40.end()), (std::vector<int>{1, 0, 0, 0, 0}));
 
-    build_for(TETRAGRID_TILING_CONFIG);
+    prepare_grid(TETRAGRID_TILING_CONFIG, SEED);
     EXPECT_EQ(families_of(ordered_list(TETRAGRID_TILING_CONFIG, 0, 0)),
               (std::vector<int>{3, 3, 2, 1, 2, 3, 1, 2, 1}));
     EXPECT_EQ(families_of(ordered_list(TETRAGRID_TILING_CONFIG, 3, 0)),
@@ -69,13 +60,13 @@ TEST(IntersectionOrder, NamedLinesOfPentagridAndTetragrid)
 TEST(IntersectionOrder, ReversedFamiliesPerProgram)
 {
     const std::vector<std::vector<int>> reversed = {{3, 4}, {3, 4}, {3}, {6, 7, 8, 9}, {6, 7, 8, 9}};
-    for (std::size_t p = 0; p < ALL_CONFIGS.size(); ++p) {
-        const TilingConfig &config = *ALL_CONFIGS[p].config;
+    for (std::size_t p = 0; p < TILING_PROGRAMS.size(); ++p) {
+        const TilingConfig &config = *TILING_PROGRAMS[p];
         SCOPED_TRACE(config.name);
-        build_for(config);
+        prepare_grid(config, SEED);
         std::vector<int> actual;
         for (int f = 0; f < config.family_count; ++f) {
-            if (list_reversed(config, grid, f)) {
+            if (list_reversed(config, built_grid, f)) {
                 actual.push_back(f);
             }
         }
@@ -88,45 +79,40 @@ TEST(IntersectionOrder, ReversedFamiliesPerProgram)
 // exactly that line's position; and crossing_table holds the ordered families.
 TEST(IntersectionOrder, EveryListIsStrictAndCompleteInEveryProgram)
 {
-    for (const NamedConfig &program : ALL_CONFIGS) {
-        const TilingConfig &config = *program.config;
+    for (const TilingConfig *program : TILING_PROGRAMS) {
+        const TilingConfig &config = *program;
         SCOPED_TRACE(config.name);
-        build_for(config);
-        build_intersections(config, grid);
+        prepare_grid(config, SEED);
+        build_intersections(config, built_grid);
         const int n = config.family_count;
         const int lines = config.lines_per_family;
         for (int f = 0; f < n; ++f) {
-            const bool reversed = list_reversed(config, grid, f);
+            const bool reversed = list_reversed(config, built_grid, f);
             for (int l = 0; l < lines; ++l) {
                 SCOPED_TRACE("family " + std::to_string(f) + " line " + std::to_string(l));
-                const IntersectionList fill_order = fill_intersection_list(grid, f, l);
+                const IntersectionList fill_order = fill_intersection_list(built_grid, f, l);
                 ASSERT_EQ(fill_order.crossing_count, (n - 1) * lines);
                 for (int k = 0; k < fill_order.crossing_count; ++k) {
-                    const std::size_t e = static_cast<std::size_t>(k);
-                    const int o = fill_order.crossing_family[e];
+                    const int o = fill_order.crossing_family[k];
                     if (config.vertical_family >= 0 && o == config.vertical_family) {
                         const int m = k % lines;
-                        EXPECT_EQ(fill_order.crossing_param[e], grid.families[static_cast<std::size_t>(o)]
-                                                                    .lines[static_cast<std::size_t>(m)]
-                                                                    .position);
+                        EXPECT_EQ(fill_order.crossing_param[k], built_grid.families[o].lines[m].position);
                     }
                 }
                 const IntersectionList list = ordered_list(config, f, l);
                 std::vector<int> per_family(static_cast<std::size_t>(n), 0);
                 for (int k = 0; k < list.crossing_count; ++k) {
-                    const std::size_t e = static_cast<std::size_t>(k);
-                    ++per_family[static_cast<std::size_t>(list.crossing_family[e])];
-                    EXPECT_EQ(crossing_table[static_cast<std::size_t>(f)][static_cast<std::size_t>(l)][e],
-                              list.crossing_family[e]);
+                    ++per_family[list.crossing_family[k]];
+                    EXPECT_EQ(crossing_table[f][l][k], list.crossing_family[k]);
                     if (k > 0) {
-                        const float before = list.crossing_param[e - 1];
-                        const float here = list.crossing_param[e];
+                        const float before = list.crossing_param[k - 1];
+                        const float here = list.crossing_param[k];
                         EXPECT_TRUE(reversed ? before > here : before < here)
                             << "entries " << k - 1 << ", " << k;
                     }
                 }
                 for (int o = 0; o < n; ++o) {
-                    EXPECT_EQ(per_family[static_cast<std::size_t>(o)], o == f ? 0 : lines) << "family " << o;
+                    EXPECT_EQ(per_family[o], o == f ? 0 : lines) << "family " << o;
                 }
             }
         }
@@ -178,18 +164,18 @@ TEST(DrawIntersectionList, DiscRadiusAndColourPerFamily)
         {2, 2, 2, 3},  {2, 3, 4, 4},  {3, 5, 2, 6},  {3, 9, 2, 10},
     };
     for (const Case &c : cases) {
-        const TilingConfig &config = *ALL_CONFIGS[static_cast<std::size_t>(c.program)].config;
+        const TilingConfig &config = *TILING_PROGRAMS[c.program];
         SCOPED_TRACE(std::string(config.name) + " family " + std::to_string(c.f));
-        build_for(config);
-        const Color colour = c.palette_entry < 0 ? black : Palette[static_cast<std::size_t>(c.palette_entry)];
-        const GridFamily &family = grid.families[static_cast<std::size_t>(c.f)];
+        prepare_grid(config, SEED);
+        const Color colour = c.palette_entry < 0 ? black : Palette[c.palette_entry];
+        const GridFamily &family = built_grid.families[c.f];
         const GridLine &own = family.lines[0];
         const IntersectionList list = ordered_list(config, c.f, 0);
         clear_screen();
-        draw_intersection_list(config, grid, c.f, 0, list);
+        draw_intersection_list(config, built_grid, c.f, 0, list);
         std::vector<ScreenPoint> centres;
         for (int k = 0; k < list.crossing_count; ++k) {
-            const double param = list.crossing_param[static_cast<std::size_t>(k)];
+            const double param = list.crossing_param[k];
             const double gx = family.is_vertical ? static_cast<double>(own.position) : param;
             const double gy = family.is_vertical ? param : own.slope * gx + own.intercept;
             centres.push_back({static_cast<int>(400 + config.grid_scale * gx),
@@ -223,12 +209,12 @@ TEST(DrawIntersectionList, DiscRadiusAndColourPerFamily)
 TEST(BuildIntersections, FlipsOnlyInTetragridAfterEachDiscOfANonVerticalLine)
 {
     const std::vector<int> flips = {0, 0, 81, 0, 0};
-    for (std::size_t p = 0; p < ALL_CONFIGS.size(); ++p) {
-        const TilingConfig &config = *ALL_CONFIGS[p].config;
+    for (std::size_t p = 0; p < TILING_PROGRAMS.size(); ++p) {
+        const TilingConfig &config = *TILING_PROGRAMS[p];
         SCOPED_TRACE(config.name);
-        build_for(config);
+        prepare_grid(config, SEED);
         const int before = flip_count();
-        build_intersections(config, grid);
+        build_intersections(config, built_grid);
         EXPECT_EQ(flip_count() - before, flips[p]);
     }
 }

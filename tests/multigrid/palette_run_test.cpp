@@ -1,12 +1,6 @@
 #include "engine_fixture.h"
 #include "support/screen.h"
 
-#include "decagrid_tiling/config.h"
-#include "decagrid_tiling_offsets/config.h"
-#include "pentagrid_tiling/config.h"
-#include "pentagrid_tiling_unshifted/config.h"
-#include "tetragrid_tiling/config.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -16,12 +10,12 @@
 
 namespace {
 
-struct Rgb {
+struct FixedEntry {
     int red, green, blue;
 };
 
 // The fixed entries 1 to 5 of each program; an entry with red -1 stays random.
-const std::array<std::array<Rgb, 5>, 5> FIXED_ENTRIES = {{
+const std::array<std::array<FixedEntry, 5>, 5> FIXED_ENTRIES = {{
     {{{255, 0, 0}, {0, 255, 0}, {255, 0, 0}, {0, 0, 255}, {0, 255, 255}}},
     {{{0, 0, 255}, {0, 255, 0}, {255, 0, 0}, {0, 0, 255}, {0, 255, 255}}},
     {{{75, 75, 75}, {200, 200, 200}, {130, 130, 130}, {-1, 0, 0}, {-1, 0, 0}}},
@@ -71,8 +65,8 @@ void record_view()
 TEST(BuildPalette, RandomEntriesThenFixedOverrides)
 {
     fresh_white_screen();
-    for (std::size_t p = 0; p < ALL_CONFIGS.size(); ++p) {
-        const TilingConfig &config = *ALL_CONFIGS[p].config;
+    for (std::size_t p = 0; p < TILING_PROGRAMS.size(); ++p) {
+        const TilingConfig &config = *TILING_PROGRAMS[p];
         SCOPED_TRACE(config.name);
         std::srand(77);
         std::array<Color, PALETTE_SIZE> expected{};
@@ -85,7 +79,7 @@ TEST(BuildPalette, RandomEntriesThenFixedOverrides)
         }
         const int next = std::rand();
         for (std::size_t i = 0; i < 5; ++i) {
-            const Rgb &fixed = FIXED_ENTRIES[p][i];
+            const FixedEntry &fixed = FIXED_ENTRIES[p][i];
             if (fixed.red >= 0) {
                 expected[i + 1] = SDL_MapRGB(Screen->format, static_cast<Uint8>(fixed.red),
                                              static_cast<Uint8>(fixed.green), static_cast<Uint8>(fixed.blue));
@@ -117,8 +111,8 @@ TEST(DrawBorder, BlackFrameOnTheOutermostRowsAndColumnsOnly)
 TEST(RunTilingViews, ShowsTheViewsOfTheStepsInOrder)
 {
     const std::vector<std::vector<int>> flips_before_view = {{0, 0, 0}, {0, 0}, {0, 81, 81}, {0, 0}, {0, 0}};
-    for (std::size_t p = 0; p < ALL_CONFIGS.size(); ++p) {
-        const TilingConfig &config = *ALL_CONFIGS[p].config;
+    for (std::size_t p = 0; p < TILING_PROGRAMS.size(); ++p) {
+        const TilingConfig &config = *TILING_PROGRAMS[p];
         SCOPED_TRACE(config.name);
         fresh_white_screen();
         shown_views.clear();
@@ -137,17 +131,17 @@ TEST(RunTilingViews, ShowsTheViewsOfTheStepsInOrder)
         build_palette(config);
         clear_screen();
         build_grid(config);
-        draw_grid_view(config, grid);
+        draw_grid_view(config, built_grid);
         if (config.separate_grid_view) {
             expected.push_back(copy_screen());
         }
-        build_intersections(config, grid);
+        build_intersections(config, built_grid);
         expected.push_back(copy_screen());
         clear_screen();
         if (config.border_before_tiles) {
             draw_border();
         }
-        walk_tiles(config, grid, crossing_table);
+        walk_tiles(config, built_grid, crossing_table);
         expected.push_back(copy_screen());
         for (std::size_t v = 0; v < views; ++v) {
             EXPECT_TRUE(same_pictures(shown_views[v], expected[v])) << "view " << v;
@@ -166,8 +160,8 @@ TEST(RunTiling, EachProgramConsumesExactlyItsWaitsAndReturnsZero)
 {
     const std::vector<int> waits = {3, 2, 3, 2, 2};
     const std::vector<int> flips = {3, 2, 84, 2, 2};
-    for (std::size_t p = 0; p < ALL_CONFIGS.size(); ++p) {
-        const TilingConfig &config = *ALL_CONFIGS[p].config;
+    for (std::size_t p = 0; p < TILING_PROGRAMS.size(); ++p) {
+        const TilingConfig &config = *TILING_PROGRAMS[p];
         SCOPED_TRACE(config.name);
         open_test_screen();
         drain_events();

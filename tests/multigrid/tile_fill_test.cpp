@@ -1,12 +1,6 @@
 #include "engine_fixture.h"
 #include "support/screen.h"
 
-#include "decagrid_tiling/config.h"
-#include "decagrid_tiling_offsets/config.h"
-#include "pentagrid_tiling/config.h"
-#include "pentagrid_tiling_unshifted/config.h"
-#include "tetragrid_tiling/config.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -63,7 +57,7 @@ void check_fill_stays_inside(const TileVisit &v)
     const Color fill = get_pixel(seed.x, seed.y);
     bool leaked = false;
     stack.assign(1, seed);
-    seen[static_cast<std::size_t>(seed.y * SCREEN_WIDTH + seed.x)] = 1;
+    seen[seed.y * SCREEN_WIDTH + seed.x] = 1;
     touched.assign(1, seed.y * SCREEN_WIDTH + seed.x);
     while (!stack.empty()) {
         const ScreenPoint p = stack.back();
@@ -78,15 +72,15 @@ void check_fill_stays_inside(const TileVisit &v)
                 continue;
             }
             const int at = q.y * SCREEN_WIDTH + q.x;
-            if (seen[static_cast<std::size_t>(at)] == 0 && get_pixel(q.x, q.y) == fill) {
-                seen[static_cast<std::size_t>(at)] = 1;
+            if (seen[at] == 0 && get_pixel(q.x, q.y) == fill) {
+                seen[at] = 1;
                 touched.push_back(at);
                 stack.push_back(q);
             }
         }
     }
     for (int at : touched) {
-        seen[static_cast<std::size_t>(at)] = 0;
+        seen[at] = 0;
     }
     if (leaked) {
         if (leak_check.leaks == 0) {
@@ -131,10 +125,10 @@ TEST(FillRhombus, FirstVisitOfEachProgram)
         EXPECT_EQ(first.shape_class, c.shape_class);
         EXPECT_EQ(seed_of(first).x, c.seed_x);
         EXPECT_EQ(seed_of(first).y, c.seed_y);
-        EXPECT_EQ(get_pixel(c.seed_x, c.seed_y), Palette[static_cast<std::size_t>(c.shape_class)]);
-        const EdgeVectors edges = initial_edge_vectors(*c.config, grid);
+        EXPECT_EQ(get_pixel(c.seed_x, c.seed_y), Palette[c.shape_class]);
+        const EdgeVectors edges = initial_edge_vectors(*c.config, built_grid);
         const EdgeVector &e_i = edges[0];
-        const EdgeVector &e_f = edges[static_cast<std::size_t>(first.crossing_family)];
+        const EdgeVector &e_f = edges[first.crossing_family];
         const double ratio =
             std::fabs(static_cast<double>(e_f.dy) * e_i.dx - static_cast<double>(e_f.dx) * e_i.dy) /
             (c.config->edge_length * c.config->edge_length);
@@ -169,7 +163,7 @@ TEST(FillRhombus, ClassCountsAndMarginSkipsPerProgram)
         for (const TileVisit &v : visits) {
             ASSERT_GE(v.shape_class, 0);
             ASSERT_LT(v.shape_class, 6);
-            ++classes[static_cast<std::size_t>(v.shape_class)];
+            ++classes[v.shape_class];
             skipped += v.outcome == FillOutcome::outside_margins ? 1 : 0;
             if (!c.config->has_seed_margins) {
                 EXPECT_TRUE(v.centre_x >= 0 && v.centre_x < 800 && v.centre_y >= 0 && v.centre_y < 600);
@@ -192,14 +186,14 @@ TEST(FillRhombus, ClassCountsAndMarginSkipsPerProgram)
 // first visit's rhombus (same centre within single-precision error) already coloured.
 TEST(FillRhombus, EveryRhombusIsFilledOnceAndStaysInsideItsOutline)
 {
-    for (const NamedConfig &program : ALL_CONFIGS) {
-        const TilingConfig &config = *program.config;
+    for (const TilingConfig *program : TILING_PROGRAMS) {
+        const TilingConfig &config = *program;
         SCOPED_TRACE(config.name);
         prepare_tile_step(config);
         std::vector<TileVisit> visits;
         leak_visits = &visits;
         leak_check = LeakCheck{.leaks = 0, .checked = 0, .first_leak = {}};
-        walk_tiles(config, grid, crossing_table, record_and_check);
+        walk_tiles(config, built_grid, crossing_table, record_and_check);
         leak_visits = nullptr;
         EXPECT_EQ(leak_check.leaks, 0) << "first leak: " << leak_check.first_leak;
         EXPECT_GT(leak_check.checked, 0);
@@ -210,7 +204,7 @@ TEST(FillRhombus, EveryRhombusIsFilledOnceAndStaysInsideItsOutline)
         for (std::size_t k = 0; k < visits.size(); ++k) {
             const TileVisit &v = visits[k];
             if (!is_second_visit(v)) {
-                first_visits[static_cast<std::size_t>(v.family * n + v.crossing_family)].push_back(k);
+                first_visits[v.family * n + v.crossing_family].push_back(k);
             }
             if (v.outcome == FillOutcome::outside_margins) {
                 continue;
@@ -225,7 +219,7 @@ TEST(FillRhombus, EveryRhombusIsFilledOnceAndStaysInsideItsOutline)
             }
             EXPECT_EQ(v.outcome, is_second_visit(v) ? FillOutcome::seed_not_white : FillOutcome::filled)
                 << "family " << v.family << " line " << v.line << " entry " << v.entry;
-            EXPECT_EQ(get_pixel(seed.x, seed.y), Palette[static_cast<std::size_t>(v.shape_class)])
+            EXPECT_EQ(get_pixel(seed.x, seed.y), Palette[v.shape_class])
                 << "family " << v.family << " line " << v.line << " entry " << v.entry;
         }
         EXPECT_EQ(border_rhombi, config.border_before_tiles && config.lines_per_family == 10 ? 4 : 0);
@@ -237,8 +231,7 @@ TEST(FillRhombus, EveryRhombusIsFilledOnceAndStaysInsideItsOutline)
             if (!is_second_visit(v)) {
                 continue;
             }
-            const std::vector<std::size_t> &candidates =
-                first_visits[static_cast<std::size_t>(v.crossing_family * n + v.family)];
+            const std::vector<std::size_t> &candidates = first_visits[v.crossing_family * n + v.family];
             int found = 0;
             for (std::size_t k : candidates) {
                 const TileVisit &w = visits[k];
@@ -288,8 +281,8 @@ TEST(FillRhombus, MarginsAreStrict)
         build_palette(*c.config);
         build_grid(*c.config);
         reset_shape_class();
-        const EdgeVectors edges = initial_edge_vectors(*c.config, grid);
-        const RhombusFill fill = fill_rhombus(*c.config, grid, 0, 1, edges, c.a, c.b_next);
+        const EdgeVectors edges = initial_edge_vectors(*c.config, built_grid);
+        const RhombusFill fill = fill_rhombus(*c.config, built_grid, edges[0], edges[1], c.a, c.b_next);
         EXPECT_EQ(fill.outcome, c.outcome);
         EXPECT_EQ(fill.shape_class, 1);
         const Color centre = get_pixel(400, 300);
@@ -302,7 +295,7 @@ TEST(FillRhombus, ShapeClassPersistsUntilTheNextMatch)
     fresh_white_screen();
     build_palette(DECAGRID_TILING_CONFIG);
     build_grid(DECAGRID_TILING_CONFIG);
-    const EdgeVectors edges = initial_edge_vectors(DECAGRID_TILING_CONFIG, grid);
+    const EdgeVectors edges = initial_edge_vectors(DECAGRID_TILING_CONFIG, built_grid);
     EdgeVectors odd = edges;
     // A 7-degree rhombus: its ratio matches no candidate.
     odd[1] = EdgeVector{.dx = static_cast<float>(14 * std::sin(0.122173)),
@@ -312,26 +305,26 @@ TEST(FillRhombus, ShapeClassPersistsUntilTheNextMatch)
 
     reset_shape_class();
     draw_line(0, 320, 799, 320, black); // splits the Screen into two regions to fill
-    RhombusFill fill = fill_rhombus(DECAGRID_TILING_CONFIG, grid, 0, 1, odd, a, b_next);
+    RhombusFill fill = fill_rhombus(DECAGRID_TILING_CONFIG, built_grid, odd[0], odd[1], a, b_next);
     EXPECT_EQ(fill.shape_class, -1);
     EXPECT_EQ(fill.outcome, FillOutcome::no_shape_class);
     EXPECT_EQ(get_pixel(305, 305), white);
 
-    fill = fill_rhombus(DECAGRID_TILING_CONFIG, grid, 0, 3, edges, a, b_next);
+    fill = fill_rhombus(DECAGRID_TILING_CONFIG, built_grid, edges[0], edges[3], a, b_next);
     EXPECT_EQ(fill.shape_class, 3);
     EXPECT_EQ(fill.outcome, FillOutcome::filled);
     EXPECT_EQ(get_pixel(305, 295), Palette[3]);
 
     const WalkPoint below_a{300, 200};
     const WalkPoint below_b{310, 190};
-    fill = fill_rhombus(DECAGRID_TILING_CONFIG, grid, 0, 1, odd, below_a, below_b);
+    fill = fill_rhombus(DECAGRID_TILING_CONFIG, built_grid, odd[0], odd[1], below_a, below_b);
     EXPECT_EQ(fill.shape_class, 3);
     EXPECT_EQ(fill.outcome, FillOutcome::filled);
     EXPECT_EQ(get_pixel(305, 405), Palette[3]);
 
     // The second visit: the seed already holds a colour, so nothing changes.
     const std::vector<Color> before = copy_screen();
-    fill = fill_rhombus(DECAGRID_TILING_CONFIG, grid, 0, 5, edges, below_a, below_b);
+    fill = fill_rhombus(DECAGRID_TILING_CONFIG, built_grid, edges[0], edges[5], below_a, below_b);
     EXPECT_EQ(fill.shape_class, 5);
     EXPECT_EQ(fill.outcome, FillOutcome::seed_not_white);
     EXPECT_TRUE(same_pictures(copy_screen(), before));
@@ -339,7 +332,8 @@ TEST(FillRhombus, ShapeClassPersistsUntilTheNextMatch)
     // A black seed pixel gets no fill either.
     draw_line(0, 100, 799, 100, black);
     const std::vector<Color> lined = copy_screen();
-    fill = fill_rhombus(DECAGRID_TILING_CONFIG, grid, 0, 2, edges, WalkPoint{400, 500}, WalkPoint{400, 500});
+    fill = fill_rhombus(DECAGRID_TILING_CONFIG, built_grid, edges[0], edges[2], WalkPoint{400, 500},
+                        WalkPoint{400, 500});
     EXPECT_EQ(fill.outcome, FillOutcome::seed_not_white);
     EXPECT_TRUE(same_pictures(copy_screen(), lined));
 }

@@ -1,12 +1,6 @@
 #include "engine_fixture.h"
 #include "support/screen.h"
 
-#include "decagrid_tiling/config.h"
-#include "decagrid_tiling_offsets/config.h"
-#include "pentagrid_tiling/config.h"
-#include "pentagrid_tiling_unshifted/config.h"
-#include "tetragrid_tiling/config.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,7 +17,7 @@ std::vector<WalkPoint> family_starts(const std::vector<TileVisit> &visits, int f
     std::vector<WalkPoint> starts(static_cast<std::size_t>(families));
     for (const TileVisit &v : visits) {
         if (v.line == 0 && v.entry == 0) {
-            starts[static_cast<std::size_t>(v.family)] = v.a;
+            starts[v.family] = v.a;
         }
     }
     return starts;
@@ -33,8 +27,8 @@ std::vector<WalkPoint> family_starts(const std::vector<TileVisit> &visits, int f
 
 TEST(TileWalk, VisitsEveryCrossingOfEveryLineInTableOrder)
 {
-    for (const NamedConfig &program : ALL_CONFIGS) {
-        const TilingConfig &config = *program.config;
+    for (const TilingConfig *program : TILING_PROGRAMS) {
+        const TilingConfig &config = *program;
         SCOPED_TRACE(config.name);
         const std::vector<TileVisit> visits = walk_and_record(config);
         const int n = config.family_count;
@@ -49,9 +43,7 @@ TEST(TileWalk, VisitsEveryCrossingOfEveryLineInTableOrder)
                     ASSERT_EQ(v.family, i);
                     ASSERT_EQ(v.line, l);
                     ASSERT_EQ(v.entry, k);
-                    ASSERT_EQ(v.crossing_family,
-                              crossing_table[static_cast<std::size_t>(i)][static_cast<std::size_t>(l)]
-                                            [static_cast<std::size_t>(k)]);
+                    ASSERT_EQ(v.crossing_family, crossing_table[i][l][k]);
                 }
             }
         }
@@ -62,19 +54,19 @@ TEST(TileWalk, FamiliesStartWhereTheFamilyBeforeEnded)
 {
     // Family i starts at walk_start + L * (e_0 + ... + e_(i-1)) with the initial vectors.
     std::vector<WalkPoint> pentagrid;
-    for (const NamedConfig &program : ALL_CONFIGS) {
-        const TilingConfig &config = *program.config;
+    for (const TilingConfig *program : TILING_PROGRAMS) {
+        const TilingConfig &config = *program;
         SCOPED_TRACE(config.name);
         const std::vector<TileVisit> visits = walk_and_record(config);
-        const EdgeVectors initial = initial_edge_vectors(config, grid);
+        const EdgeVectors initial = initial_edge_vectors(config, built_grid);
         const std::vector<WalkPoint> starts = family_starts(visits, config.family_count);
         double x = config.walk_start.x;
         double y = config.walk_start.y;
         for (int i = 0; i < config.family_count; ++i) {
-            EXPECT_NEAR(starts[static_cast<std::size_t>(i)].x, x, 0.01) << "family " << i;
-            EXPECT_NEAR(starts[static_cast<std::size_t>(i)].y, y, 0.01) << "family " << i;
-            x += config.lines_per_family * static_cast<double>(initial[static_cast<std::size_t>(i)].dx);
-            y += config.lines_per_family * static_cast<double>(initial[static_cast<std::size_t>(i)].dy);
+            EXPECT_NEAR(starts[i].x, x, 0.01) << "family " << i;
+            EXPECT_NEAR(starts[i].y, y, 0.01) << "family " << i;
+            x += config.lines_per_family * static_cast<double>(initial[i].dx);
+            y += config.lines_per_family * static_cast<double>(initial[i].dy);
         }
         if (&config == &PENTAGRID_TILING_CONFIG) {
             pentagrid = starts;
@@ -100,13 +92,13 @@ TEST(TileWalk, FamiliesStartWhereTheFamilyBeforeEnded)
 TEST(TileWalk, PentagridFirstRhombusCorners)
 {
     const std::vector<TileVisit> visits = walk_and_record(PENTAGRID_TILING_CONFIG);
-    const EdgeVectors initial = initial_edge_vectors(PENTAGRID_TILING_CONFIG, grid);
+    const EdgeVectors initial = initial_edge_vectors(PENTAGRID_TILING_CONFIG, built_grid);
     EXPECT_EQ(initial[0].dx, 0.0f);
     EXPECT_EQ(initial[0].dy, -20.0f);
     const double pi = 3.141592653589793;
     for (int k = 1; k < 5; ++k) {
-        EXPECT_NEAR(initial[static_cast<std::size_t>(k)].dx, 20 * std::sin(k * pi / 5), 1e-5) << k;
-        EXPECT_NEAR(initial[static_cast<std::size_t>(k)].dy, -20 * std::cos(k * pi / 5), 1e-5) << k;
+        EXPECT_NEAR(initial[k].dx, 20 * std::sin(k * pi / 5), 1e-5) << k;
+        EXPECT_NEAR(initial[k].dy, -20 * std::cos(k * pi / 5), 1e-5) << k;
     }
     const TileVisit &first = visits.front();
     EXPECT_EQ(first.crossing_family, 4);
@@ -127,23 +119,19 @@ TEST(TileWalk, PentagridFirstRhombusCorners)
 // their initial value; nothing is reversed back.
 TEST(OrientEdgeVectors, ReversesExactlyTheFamiliesAlreadyWalked)
 {
-    for (const NamedConfig &program : ALL_CONFIGS) {
-        const TilingConfig &config = *program.config;
+    for (const TilingConfig *program : TILING_PROGRAMS) {
+        const TilingConfig &config = *program;
         SCOPED_TRACE(config.name);
         fresh_white_screen();
         build_grid(config);
-        const EdgeVectors initial = initial_edge_vectors(config, grid);
+        const EdgeVectors initial = initial_edge_vectors(config, built_grid);
         EdgeVectors edges = initial;
         for (int i = 0; i < config.family_count; ++i) {
-            orient_edge_vectors(grid, i, edges);
+            orient_edge_vectors(built_grid, i, edges);
             for (int j = 0; j < config.family_count; ++j) {
                 const float sign = j < i ? -1.0f : 1.0f;
-                EXPECT_EQ(edges[static_cast<std::size_t>(j)].dx,
-                          sign * initial[static_cast<std::size_t>(j)].dx)
-                    << "walking " << i << ", vector " << j;
-                EXPECT_EQ(edges[static_cast<std::size_t>(j)].dy,
-                          sign * initial[static_cast<std::size_t>(j)].dy)
-                    << "walking " << i << ", vector " << j;
+                EXPECT_EQ(edges[j].dx, sign * initial[j].dx) << "walking " << i << ", vector " << j;
+                EXPECT_EQ(edges[j].dy, sign * initial[j].dy) << "walking " << i << ", vector " << j;
             }
         }
     }
@@ -185,8 +173,8 @@ TEST(TileWalk, DecagridOffsetsReachesBeyondEveryEdgeOfTheScreen)
 
 TEST(TileWalk, MarksEveryLineStartWithARadiusOneDisc)
 {
-    for (const NamedConfig &program : ALL_CONFIGS) {
-        const TilingConfig &config = *program.config;
+    for (const TilingConfig *program : TILING_PROGRAMS) {
+        const TilingConfig &config = *program;
         if (!config.mark_line_starts) {
             continue;
         }
@@ -237,7 +225,7 @@ TEST(TileWalk, OpeningEdgeTruncatesBeforeSubtracting)
         lone.walk_start = c.start;
         fresh_white_screen();
         build_grid(lone);
-        walk_tiles(lone, grid, crossing_table);
+        walk_tiles(lone, built_grid, crossing_table);
         const std::vector<Color> actual = copy_screen();
         clear_screen();
         draw_line(c.x, c.y0, c.x, c.y1, black);

@@ -1,10 +1,13 @@
-// The index map both ways, the plain extended-precision loop and the program's loop, with the ratio
-// as the counter times_faster; and the whole pentagrid_index_map process from its start to its flip
-// against a process that only opens the display, clears and flips.
+// The index map three ways: the literal extended-precision loop (the baseline), the same loop through
+// the project's pentagrid_index, and the program's loop, with the program's ratio to the baseline as
+// the counter times_faster; the program's tables and its loop over every sample on their own (samples
+// per second); and the whole pentagrid_index_map process from its start to its flip against a process
+// that only opens the display, clears and flips (times_open_clear_flip).
 //
 // The display is SDL's dummy driver unless SDL_VIDEODRIVER or DISPLAY is set: run under xvfb-run to
 // time the processes against a real X server.
 #include "index_map.h"
+#include "pentagrid.h"
 #include "plain_index_map.h"
 
 #include <benchmark/benchmark.h>
@@ -20,7 +23,7 @@ extern char **environ;
 
 namespace {
 
-double plain_map_seconds = 0;       // per map, from BM_PlainIndexMap
+double literal_map_seconds = 0;     // per map, from BM_LiteralIndexMap
 double open_clear_flip_seconds = 0; // per process, from BM_OpenClearFlipToFlip
 
 double seconds_since(std::chrono::steady_clock::time_point start)
@@ -28,24 +31,33 @@ double seconds_since(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_PlainIndexMap(benchmark::State &state)
+void BM_LiteralIndexMap(benchmark::State &state)
 {
     const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        draw_index_map_literal();
+        benchmark::ClobberMemory();
+    }
+    literal_map_seconds = seconds_since(start) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_LiteralIndexMap)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PlainIndexMap(benchmark::State &state)
+{
     for (auto _ : state) {
         draw_index_map_plain();
         benchmark::ClobberMemory();
     }
-    plain_map_seconds = seconds_since(start) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PlainIndexMap)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ProgramIndexMap(benchmark::State &state)
 {
-    if (plain_map_seconds == 0) {
-        // Filtered out of this run: time the plain loop once here, for the ratio.
+    if (literal_map_seconds == 0) {
+        // Filtered out of this run: time the baseline once here, for the ratio.
         const auto start = std::chrono::steady_clock::now();
-        draw_index_map_plain();
-        plain_map_seconds = seconds_since(start);
+        draw_index_map_literal();
+        literal_map_seconds = seconds_since(start);
     }
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
@@ -53,9 +65,37 @@ void BM_ProgramIndexMap(benchmark::State &state)
         benchmark::ClobberMemory();
     }
     const double seconds = seconds_since(start) / static_cast<double>(state.iterations());
-    state.counters["times_faster"] = plain_map_seconds / seconds;
+    state.counters["times_faster"] = literal_map_seconds / seconds;
 }
 BENCHMARK(BM_ProgramIndexMap)->Unit(benchmark::kMillisecond);
+
+// The parts of the program's draw: the tables, and the loop over every sample without the painting.
+void BM_PrepareIndexLattice(benchmark::State &state)
+{
+    make_pentagrid_directions();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(prepare_index_lattice(MAP_START, MAP_STEP, MAP_STOP));
+    }
+}
+BENCHMARK(BM_PrepareIndexLattice)->Unit(benchmark::kMillisecond);
+
+void BM_IndexLatticeLoop(benchmark::State &state)
+{
+    make_pentagrid_directions();
+    const int count = prepare_index_lattice(MAP_START, MAP_STEP, MAP_STOP);
+    const int spans = (count + LATTICE_SPAN - 1) / LATTICE_SPAN;
+    for (auto _ : state) {
+        for (int span = 0; span < spans; ++span) {
+            for (int i = 0; i < count; ++i) {
+                lattice_index_span(i, span);
+                benchmark::ClobberMemory();
+            }
+        }
+    }
+    state.counters["samples"] =
+        benchmark::Counter(static_cast<double>(count) * count, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_IndexLatticeLoop)->Unit(benchmark::kMillisecond);
 
 // Runs the program once with the flip that ends it; false if it did not end with status 0.
 bool run_to_flip(const char *path)
@@ -106,6 +146,7 @@ void BM_IndexMapProcessToFlip(benchmark::State &state)
     time_process(state, PENTAGRID_INDEX_MAP_PATH, seconds);
     if (open_clear_flip_seconds > 0) {
         state.counters["ms_more_than_open_clear_flip"] = (seconds - open_clear_flip_seconds) * 1e3;
+        state.counters["times_open_clear_flip"] = seconds / open_clear_flip_seconds;
     }
 }
 BENCHMARK(BM_IndexMapProcessToFlip)->Unit(benchmark::kMillisecond)->UseRealTime();

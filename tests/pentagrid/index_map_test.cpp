@@ -2,10 +2,10 @@
 #include "pentagrid.h"
 #include "plain_index_map.h"
 #include "support/screen.h"
+#include "support/test_folders.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,23 +14,6 @@ namespace {
 Color pixel_of(const std::vector<Color> &pixels, int x, int y)
 {
     return pixels[static_cast<std::size_t>(y * SCREEN_WIDTH + x)];
-}
-
-// Binary PPM in the test's build folder.
-void write_ppm(const std::string &name, const std::vector<Color> &pixels)
-{
-    const std::string path = std::string(EVIDENCE_FOLDER) + "/" + name;
-    std::FILE *file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return;
-    }
-    std::fprintf(file, "P6\n%d %d\n255\n", SCREEN_WIDTH, SCREEN_HEIGHT);
-    for (Color pixel : pixels) {
-        Uint8 rgb[3];
-        SDL_GetRGB(pixel, Screen->format, &rgb[0], &rgb[1], &rgb[2]);
-        std::fwrite(rgb, 1, 3, file);
-    }
-    std::fclose(file);
 }
 
 // The program's map, drawn once per test process.
@@ -137,27 +120,39 @@ TEST(IndexLattice, EveryMapSampleEqualsTheExtendedPrecisionIndex)
     EXPECT_EQ(out_of_range, 0) << "samples with an index outside 1..4";
 }
 
-TEST(IndexMapScreen, EqualsThePlainLoopPixelForPixel)
+// Both reference loops: the one through pentagrid_index, and the literal one the benchmark states its
+// ratio against, which must draw the same picture for the ratio to mean anything.
+TEST(IndexMapScreen, EqualsBothPlainLoopsPixelForPixel)
 {
+    struct Reference {
+        const char *name;
+        void (*draw)();
+    };
+    const Reference references[] = {{"plain", draw_index_map_plain}, {"literal", draw_index_map_literal}};
+    const std::string evidence = current_test_folder(EVIDENCE_FOLDER, false);
     open_test_screen();
-    draw_index_map_plain();
-    const std::vector<Color> expected = copy_screen();
     draw_index_map();
+    // The Screen's own values are compared; the pictures are only the evidence.
     const std::vector<Color> actual = copy_screen();
-    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-        for (int x = 0; x < SCREEN_WIDTH; ++x) {
-            if (pixel_of(actual, x, y) != pixel_of(expected, x, y)) {
-                std::vector<Color> diff = expected;
-                const Color magenta = SDL_MapRGB(Screen->format, 255, 0, 255);
-                for (std::size_t i = 0; i < diff.size(); ++i) {
-                    diff[i] = actual[i] == expected[i] ? white : magenta;
+    const Image actual_picture = screen_image();
+    for (const Reference &reference : references) {
+        reference.draw();
+        const std::vector<Color> expected = copy_screen();
+        for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+            for (int x = 0; x < SCREEN_WIDTH; ++x) {
+                if (pixel_of(actual, x, y) != pixel_of(expected, x, y)) {
+                    const Image expected_picture = screen_image();
+                    const std::string stem = std::string("index_map-") + reference.name;
+                    FAIL() << "first differing pixel (" << x << ", " << y
+                           << "): " << describe(actual_picture.at(x, y)) << ", the " << reference.name
+                           << " loop " << describe(expected_picture.at(x, y))
+                           << "\n  program: " << save_picture(evidence, stem + "-actual", actual_picture)
+                           << "\n  " << reference.name
+                           << " loop: " << save_picture(evidence, stem + "-expected", expected_picture)
+                           << "\n  diff: "
+                           << save_picture(evidence, stem + "-diff",
+                                           diff_image(actual_picture, expected_picture, nullptr));
                 }
-                write_ppm("index_map_actual.ppm", actual);
-                write_ppm("index_map_expected.ppm", expected);
-                write_ppm("index_map_diff.ppm", diff);
-                FAIL() << "first differing pixel (" << x << ", " << y << "): " << pixel_of(actual, x, y)
-                       << ", the plain loop " << pixel_of(expected, x, y) << "; pictures in "
-                       << EVIDENCE_FOLDER << "/index_map_{actual,expected,diff}.ppm";
             }
         }
     }

@@ -111,20 +111,59 @@ TEST_F(Pentagrid, EveryPointOfTheTableLatticeHasAnIndexFromOneToFour)
     }
 }
 
-// The lattice on the small lattice, one span long: the padding after the 101st value must not spill
-// into the values.
-TEST_F(Pentagrid, LatticeSpansEqualTheIndexOnTheTableLattice)
+// The lattice of the current direction tables on the table lattice, one span long, every value
+// against pentagrid_index; what names the tables in the messages.
+void expect_table_lattice_equals_index(const char *what)
 {
     const int count = prepare_index_lattice(-5.0f, 0.1, 5.0f);
-    ASSERT_EQ(count, 101);
+    ASSERT_EQ(count, 101) << what;
     for (int i = 0; i < count; ++i) {
         lattice_row.index.fill(0);
         lattice_index_span(i, 0);
         for (int k = 0; k < count; ++k) {
             ASSERT_EQ(lattice_row.index[k], pentagrid_index(lattice_values[i], lattice_values[k]))
-                << "first mismatch at outer value " << i << ", inner value " << k;
+                << what << ": first mismatch at outer value " << i << ", inner value " << k;
         }
     }
+}
+
+// The lattice on the small lattice, one span long: the padding after the 101st value must not spill
+// into the values.
+TEST_F(Pentagrid, LatticeSpansEqualTheIndexOnTheTableLattice)
+{
+    expect_table_lattice_equals_index("the pentagrid");
+}
+
+// Other direction tables take the lattice's general layouts, which the pentagrid's never does: turned
+// off the pentagrid, no two families share an inner table; with one pair broken, the families keep
+// tables of their own; with the angles squeezed, the directions no longer sum to zero and the rows
+// have too many bases to fold. All on the table lattice, where no shifted projection comes near a whole
+// number.
+TEST_F(Pentagrid, LatticeEqualsTheIndexUnderOtherDirectionTables)
+{
+    struct Case {
+        const char *name;
+        double squeeze; // θj = squeeze·2πj/5 + turn
+        double turn;
+        bool break_one_pair; // family 4's sy moved off family 1's by one unit in the last place
+    };
+    const Case cases[] = {
+        {"turned by 0.1", 1.0, 0.1, false},
+        {"one pair broken", 1.0, 0.0, true},
+        {"squeezed to 0.8", 0.8, 0.0, false},
+    };
+    for (const Case &c : cases) {
+        for (int j = 0; j < PENTAGRID_FAMILIES; ++j) {
+            const double theta = c.squeeze * (j + j) * 3.141592653589793 / 5 + c.turn;
+            pentagrid_directions[j] = {.sx = static_cast<float>(std::sin(theta)),
+                                       .sy = -static_cast<float>(std::cos(theta))};
+        }
+        if (c.break_one_pair) {
+            pentagrid_directions[4].sy = std::nextafter(pentagrid_directions[4].sy, 0.0f);
+        }
+        ASSERT_NO_FATAL_FAILURE(expect_table_lattice_equals_index(c.name));
+    }
+    make_pentagrid_directions();
 }
 
 } // namespace

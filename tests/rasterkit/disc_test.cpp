@@ -1,6 +1,9 @@
 #include "guarded_screen.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -93,11 +96,11 @@ TEST_F(FillDisc, ShapeOfEachSmallRadius)
             EXPECT_EQ(*widths, c.widths) << "r = " << c.r << ": " << describe_widths(*widths);
         }
         // The centre row spans the full diameter, the rows narrow away from it and mirror about it.
-        EXPECT_EQ((*widths)[static_cast<std::size_t>(c.r)], c.r) << "r = " << c.r;
+        EXPECT_EQ((*widths)[c.r], c.r) << "r = " << c.r;
         for (int i = 0; i < c.r; ++i) {
             const std::size_t up = static_cast<std::size_t>(i);
             EXPECT_LE((*widths)[up], (*widths)[up + 1]) << "r = " << c.r << ": " << describe_widths(*widths);
-            EXPECT_EQ((*widths)[up], (*widths)[static_cast<std::size_t>(2 * c.r - i)]) << "r = " << c.r;
+            EXPECT_EQ((*widths)[up], (*widths)[2 * c.r - i]) << "r = " << c.r;
         }
         // Symmetric about the diagonals as well.
         for (const Pixel &p : offsets) {
@@ -160,7 +163,6 @@ TEST_F(FillDisc, ClippedDiscsAreTheWholeDiscCutToTheScreen)
 }
 
 // Centre plus or minus r beyond int and far-away centres: nothing is drawn and nothing overflows.
-// A large disc costs its full area, so the radii stay in the thousands.
 TEST_F(FillDisc, ExtremeCentresAndLargeRadii)
 {
     struct Case {
@@ -178,11 +180,85 @@ TEST_F(FillDisc, ExtremeCentresAndLargeRadii)
         {INT_MIN + 1000, INT_MAX - 1000, 1500, 0},
         {-2000, 300, 1999, 0},
         {400, 300, 1500, SCREEN_WIDTH * SCREEN_HEIGHT},
+        {400, 300, INT_MAX, SCREEN_WIDTH * SCREEN_HEIGHT},
+        {0, 0, INT_MAX, SCREEN_WIDTH * SCREEN_HEIGHT},
+        {INT_MIN, INT_MIN, INT_MAX, 0},
+        {INT_MAX, INT_MAX, INT_MAX, 0},
+        {INT_MIN, 300, INT_MAX, 0},
+        // Its rightmost column is column 0; so flat is the side of so large a disc that every row
+        // of the Screen reaches it.
+        {INT_MIN + 1, 300, INT_MAX, SCREEN_HEIGHT},
     };
     for (const Case &c : cases) {
         clear_screen();
         fill_disc(c.cx, c.cy, c.r, black);
         EXPECT_EQ(pixels_other_than(white).size(), c.visible)
+            << "disc of radius " << c.r << " at (" << c.cx << ", " << c.cy << ")";
+    }
+}
+
+// The Screen as the plain trace of reference.h leaves it: white, with the disc's rows that lie on
+// the Screen in black.
+std::vector<Color> traced_disc_screen(long long cx, long long cy, long long r)
+{
+    std::vector<Color> screen(static_cast<std::size_t>(SCREEN_WIDTH * SCREEN_HEIGHT), white);
+    const long long top = std::max(cy - r, 0LL);
+    const long long bottom = std::min(cy + r, static_cast<long long>(SCREEN_HEIGHT - 1));
+    if (top > bottom) {
+        return screen;
+    }
+    const long long lowest =
+        cy >= top && cy <= bottom ? 0 : std::min(std::abs(top - cy), std::abs(bottom - cy));
+    const std::vector<long long> widths = reference_disc_widths(r, lowest);
+    for (long long row = top; row <= bottom; ++row) {
+        const long long h = widths[static_cast<std::size_t>(std::abs(row - cy) - lowest)];
+        for (long long x = std::max(cx - h, 0LL);
+             x <= std::min(cx + h, static_cast<long long>(SCREEN_WIDTH - 1)); ++x) {
+            screen[static_cast<std::size_t>(row * SCREEN_WIDTH + x)] = black;
+        }
+    }
+    return screen;
+}
+
+// Every row of every disc, however large and wherever its centre, is the row the plain trace
+// fills, cut to the Screen; only the rows and columns on the Screen are walked.
+TEST_F(FillDisc, AgreesWithThePlainTrace)
+{
+    struct Case {
+        long long cx;
+        long long cy;
+        long long r;
+    };
+    std::vector<Case> cases;
+    for (long long r = 0; r < 300; ++r) {
+        cases.push_back({400, 300, r});
+    }
+    const long long huge = INT_MAX - 1000;
+    const Case named[] = {
+        {0, 0, 5},
+        {799, 599, 6},
+        {-1000, 300, 1400},
+        {1799, 0, 1001},
+        {400, 300, 4000},
+        // The top, bottom, left and right rims of discs far larger than the Screen.
+        {400, 300 + 65536, 65536},
+        {400, 299 - 65536, 65536},
+        {399 - 65536, 300, 65536},
+        {400 + 65536, 300, 65536},
+        {-4000000, 5000000, 6000000},
+        // Rims of discs near the largest radius, centred beyond the range of the Screen's rows.
+        {400, 300 + huge, huge},
+        {400, 300 - huge, huge},
+        {-5, 599 + huge, huge},
+        {900, -1 - huge, huge},
+    };
+    cases.insert(cases.end(), std::begin(named), std::end(named));
+    std::vector<Color> shown;
+    for (const Case &c : cases) {
+        clear_screen();
+        fill_disc(static_cast<int>(c.cx), static_cast<int>(c.cy), static_cast<int>(c.r), black);
+        copy_screen(shown);
+        ASSERT_EQ(screen_difference_report(traced_disc_screen(c.cx, c.cy, c.r), shown), "")
             << "disc of radius " << c.r << " at (" << c.cx << ", " << c.cy << ")";
     }
 }

@@ -167,6 +167,39 @@ TEST(WaitKeyOrQuit, EndsOnlyAtAKeyPressOrAQuit)
     }
 }
 
+int observed_flips = 0;
+Color observed_pixel = 0;
+
+void observe_flip()
+{
+    ++observed_flips;
+    observed_pixel = get_pixel(5, 7);
+}
+
+// The observer hears of every flip once, after it, with the Screen's pixels as they were drawn; after
+// it is taken away flips are silent again.
+TEST(FlipScreen, TellsTheFlipObserverOfEachFlip)
+{
+    fresh_white_screen();
+    observed_flips = 0;
+    flip_screen();
+    EXPECT_EQ(observed_flips, 0) << "no observer is set at start-up";
+
+    set_flip_observer(observe_flip);
+    for (int k = 1; k <= 3; ++k) {
+        const Color colour = 0x00010203 * static_cast<Color>(k);
+        put_pixel(5, 7, colour);
+        flip_screen();
+        EXPECT_EQ(observed_flips, k);
+        EXPECT_EQ(observed_pixel, colour) << "flip " << k;
+        EXPECT_EQ(get_pixel(5, 7), colour) << "the Screen keeps its pixels across the flip";
+    }
+
+    set_flip_observer(nullptr);
+    flip_screen();
+    EXPECT_EQ(observed_flips, 3);
+}
+
 TEST(OpenDisplay, CaptionsTheWindowWithTheProgramName)
 {
     open_test_screen();

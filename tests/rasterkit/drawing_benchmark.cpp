@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -37,6 +38,51 @@ void BM_FillDiscRadius10(benchmark::State &state)
     report_pixels(state, 357);
 }
 BENCHMARK(BM_FillDiscRadius10);
+
+// Far-away coordinates: the cost must follow what is on the Screen, not the length of the walk
+// or the size of the disc. The line runs along row 300 from INT_MIN to INT_MAX (800 pixels shown).
+void BM_DrawFarAwayLine(benchmark::State &state)
+{
+    clear_screen();
+    for (auto _ : state) {
+        draw_line(INT_MIN, 300, INT_MAX, 301, black);
+        benchmark::ClobberMemory();
+    }
+    report_pixels(state, 800);
+}
+BENCHMARK(BM_DrawFarAwayLine)->Unit(benchmark::kMicrosecond);
+
+// A disc of radius 65536 around the middle of the Screen covers all of it.
+void BM_FillDiscCoveringTheScreen(benchmark::State &state)
+{
+    clear_screen();
+    for (auto _ : state) {
+        fill_disc(400, 300, 65536, black);
+        benchmark::ClobberMemory();
+    }
+    report_pixels(state, SCREEN_WIDTH * SCREEN_HEIGHT);
+}
+BENCHMARK(BM_FillDiscCoveringTheScreen)->Unit(benchmark::kMicrosecond);
+
+// The same disc centred far below the Screen, so that only the top of its rim crosses the middle
+// rows; the count of pixels shown is taken from the Screen after the first call.
+void BM_FillDiscRimOnTheScreen(benchmark::State &state)
+{
+    clear_screen();
+    fill_disc(400, 300 + 65536, 65536, black);
+    double shown = 0;
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        for (int x = 0; x < SCREEN_WIDTH; ++x) {
+            shown += get_pixel(x, y) == black ? 1 : 0;
+        }
+    }
+    for (auto _ : state) {
+        fill_disc(400, 300 + 65536, 65536, black);
+        benchmark::ClobberMemory();
+    }
+    report_pixels(state, shown);
+}
+BENCHMARK(BM_FillDiscRimOnTheScreen)->Unit(benchmark::kMicrosecond);
 
 // A 200 x 200 region inside a black square outline. Two fill colours take turns, so every
 // iteration paints the whole region again without a reset.

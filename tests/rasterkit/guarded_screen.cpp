@@ -91,9 +91,8 @@ void GuardedScreenTest::TearDown()
     const int guard_words = GUARD_ROWS * SCREEN_WIDTH;
     for (int i = 0; i < guard_words; ++i) {
         const std::size_t below = static_cast<std::size_t>(guard_words + SCREEN_WORDS + i);
-        ASSERT_EQ(memory_[static_cast<std::size_t>(i)], GUARD_WORD)
-            << "written above the Screen, at the word of (" << i % SCREEN_WIDTH << ", "
-            << i / SCREEN_WIDTH - GUARD_ROWS << ")";
+        ASSERT_EQ(memory_[i], GUARD_WORD) << "written above the Screen, at the word of (" << i % SCREEN_WIDTH
+                                          << ", " << i / SCREEN_WIDTH - GUARD_ROWS << ")";
         ASSERT_EQ(memory_[below], GUARD_WORD)
             << "written below the Screen, at the word of (" << i % SCREEN_WIDTH << ", "
             << SCREEN_HEIGHT + i / SCREEN_WIDTH << ")";

@@ -145,6 +145,8 @@ TEST_F(DrawLine, AgreesWithTheClosedFormOnRandomLines)
                            : Line{random_between(random, -300, 1100), random_between(random, -300, 900),
                                   random_between(random, -300, 1100), random_between(random, -300, 900)};
         const PixelSet expected = on_screen(as_set(reference_line(l.x0, l.y0, l.x1, l.y1)));
+        ASSERT_EQ(set_difference_report(expected, reference_line_on_screen(l.x0, l.y0, l.x1, l.y1)), "")
+            << "the two references differ on random line " << n << ": " << describe(l);
         const std::string report = set_difference_report(expected, drawn(l));
         ASSERT_EQ(report, "") << "random line " << n << ": " << describe(l);
     }
@@ -176,6 +178,37 @@ TEST_F(DrawLine, ExtremeCoordinatesDrawOnlyTheVisiblePart)
     }
     expected.insert({799, 301});
     EXPECT_EQ(set_difference_report(expected, drawn({INT_MIN, 300, 799, 301})), "");
+}
+
+// End points anywhere in int, walks up to 2^32 steps: only the steps that cross the Screen are
+// walked, and they must put exactly the closed form's pixels there.
+TEST_F(DrawLine, FarAwayEndPointsDrawTheClosedFormOnTheScreen)
+{
+    const Line far_away[] = {
+        {INT_MIN, 0, INT_MAX, 0},
+        {INT_MAX, 599, INT_MIN, 599},
+        {INT_MIN, 300, INT_MAX, 301},
+        {INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+        {INT_MAX, INT_MAX, INT_MIN, INT_MIN},
+        {INT_MIN, INT_MAX, INT_MAX, INT_MIN},
+        {0, INT_MIN, 799, INT_MAX},
+        {799, INT_MAX, 0, INT_MIN},
+        {400, INT_MIN, 400, INT_MAX},
+        {INT_MIN, -1000000, INT_MAX, 1000000},
+        {-1000000, INT_MIN, 1000000, INT_MAX},
+        {INT_MIN, 250, 400, 310},
+        {400, 310, INT_MIN, 250},
+        {-3, -2000000000, 2000000000, 5},
+        {INT_MIN + 1, 299, INT_MAX - 1, 300},
+        // Steep lines whose major axis crosses the Screen while the minor one stays off it.
+        {-100, INT_MIN, -90, INT_MAX},
+        {INT_MIN, 650, INT_MAX, 640},
+    };
+    for (const Line &l : far_away) {
+        const PixelSet expected = reference_line_on_screen(l.x0, l.y0, l.x1, l.y1);
+        EXPECT_EQ(set_difference_report(expected, drawn(l)), "") << describe(l);
+    }
+    EXPECT_EQ(reference_line_on_screen(INT_MIN, 0, INT_MAX, 0).size(), 800U);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "rasterkit.h"
+#include "support/image.h"
 
 #include <vector>
 
@@ -13,3 +14,9 @@ void fresh_white_screen();
 
 // Every pixel of the Screen, row by row, read through get_pixel.
 std::vector<Color> copy_screen();
+
+// A Screen pixel value as 0xRRGGBB, split with SDL_GetRGB on the Screen's format.
+Rgb rgb_of(Color colour);
+
+// The Screen as an Image, every pixel read through get_pixel and split with rgb_of.
+Image screen_image();

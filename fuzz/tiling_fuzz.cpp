@@ -1,0 +1,135 @@
+// Small multigrids from the bytes, singular ones often (offsets are multiples of 1/8, directions
+// regular or moved by multiples of a small step), checked against what every rhombus tiling of a
+// complete patch must be: each crossing once, no edge with two rhombi on one side, 2NL boundary
+// edges, V - E + F = 1, and every reported singular point on all of its lines.
+//
+// Layout: byte 0: N - 3 (mod 10); byte 1: L - 1 (mod 6); byte 2: first line + 4 (mod 9); byte 3:
+// bit 0 jittered directions, bits 1-2 threads - 1; then per family one offset byte (offset =
+// (byte - 128) / 8) and, when jittered, one direction byte (a step of pi / (N·64) per unit, within
+// its sector).
+#include "fuzz_failure.h"
+#include "tiling.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <numbers>
+#include <set>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+struct Bytes {
+    const std::uint8_t *data;
+    std::size_t size;
+    std::uint8_t next()
+    {
+        if (size == 0) {
+            return 0;
+        }
+        --size;
+        return *data++;
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    Bytes in{data, size};
+    const int n = 3 + in.next() % 10;
+    const std::int64_t lines = 1 + in.next() % 6;
+    const std::int64_t first = static_cast<std::int64_t>(in.next() % 9) - 4;
+    const std::uint8_t flags = in.next();
+    const bool jitter = (flags & 1) != 0;
+    const int threads = 1 + ((flags >> 1) & 3);
+
+    tiling::Multigrid grid = tiling::regular_multigrid(n, 0);
+    for (int k = 0; k < n; ++k) {
+        grid.offsets[static_cast<std::size_t>(k)] = (static_cast<double>(in.next()) - 128) / 8;
+        if (jitter) {
+            const double step = std::numbers::pi / (n * 64.0);
+            grid.directions[static_cast<std::size_t>(k)] += (static_cast<double>(in.next() % 51) - 25) * step;
+        }
+    }
+    if (!tiling::check_multigrid(grid).empty()) {
+        return 0;
+    }
+    const tiling::PreparedGrid prepared = tiling::prepare_grid(grid);
+    tiling::Region region = tiling::complete_patch(lines);
+    region.patch.first_line = first;
+
+    std::vector<tiling::Rhombus> rhombi;
+    tiling::GenerateOptions options;
+    options.threads = threads;
+    const tiling::GenerateResult result =
+        tiling::generate(prepared, region, options, [&](int, std::span<const tiling::Rhombus> batch) {
+            rhombi.insert(rhombi.end(), batch.begin(), batch.end());
+        });
+    const std::uint64_t expected = static_cast<std::uint64_t>(n * (n - 1) / 2 * lines * lines);
+    if (result.rhombi != expected || rhombi.size() != expected) {
+        fuzz_failure("%zu rhombi instead of %llu", rhombi.size(), static_cast<unsigned long long>(expected));
+    }
+
+    std::set<std::tuple<int, int, std::int64_t, std::int64_t>> crossings;
+    std::map<std::pair<std::uint64_t, int>, int> edges;
+    std::set<std::uint64_t> vertices;
+    for (const tiling::Rhombus &r : rhombi) {
+        if (!crossings.emplace(r.family_r, r.family_s, r.line_r, r.line_s).second) {
+            fuzz_failure("crossing (%d %lld, %d %lld) twice", r.family_r, static_cast<long long>(r.line_r),
+                         r.family_s, static_cast<long long>(r.line_s));
+        }
+        const std::uint64_t sr = prepared.vertex_key_steps[static_cast<std::size_t>(r.family_r)];
+        const std::uint64_t ss = prepared.vertex_key_steps[static_cast<std::size_t>(r.family_s)];
+        for (std::uint64_t v : {r.key, r.key + sr, r.key + ss, r.key + sr + ss}) {
+            vertices.insert(v);
+        }
+        const tiling::Vec2 a = prepared.normals[static_cast<std::size_t>(r.family_r)];
+        const tiling::Vec2 b = prepared.normals[static_cast<std::size_t>(r.family_s)];
+        const int pos = a.x * b.y - a.y * b.x > 0 ? 1 : 2;
+        const int neg = 3 - pos;
+        const std::pair<std::pair<std::uint64_t, int>, int> sides[] = {{{r.key, r.family_r}, pos},
+                                                                       {{r.key + ss, r.family_r}, neg},
+                                                                       {{r.key, r.family_s}, neg},
+                                                                       {{r.key + sr, r.family_s}, pos}};
+        for (const auto &[edge, bit] : sides) {
+            int &seen = edges[edge];
+            if ((seen & bit) != 0) {
+                fuzz_failure("two rhombi on one side of an edge of family %d", edge.second);
+            }
+            seen |= bit;
+        }
+    }
+    std::int64_t boundary = 0;
+    for (const auto &[edge, seen] : edges) {
+        boundary += seen == 3 ? 0 : 1;
+    }
+    if (boundary != 2 * n * lines) {
+        fuzz_failure("%lld boundary edges instead of %lld", static_cast<long long>(boundary),
+                     static_cast<long long>(2 * n * lines));
+    }
+    const auto euler = static_cast<std::int64_t>(vertices.size()) - static_cast<std::int64_t>(edges.size()) +
+                       static_cast<std::int64_t>(rhombi.size());
+    if (euler != 1) {
+        fuzz_failure("V - E + F = %lld", static_cast<long long>(euler));
+    }
+    for (const tiling::SingularPoint &p : result.singular_points) {
+        if (p.lines.size() < 3) {
+            fuzz_failure("a singular point on %zu lines", p.lines.size());
+        }
+        for (const tiling::SingularLine &l : p.lines) {
+            const tiling::Vec2 e = prepared.normals[static_cast<std::size_t>(l.family)];
+            const double lambda =
+                p.position.x * e.x + p.position.y * e.y + grid.offsets[static_cast<std::size_t>(l.family)];
+            if (std::abs(lambda - static_cast<double>(l.line)) > 1e-9 * (1 + std::abs(lambda))) {
+                fuzz_failure("singular point off line %lld of family %d by %g",
+                             static_cast<long long>(l.line), l.family, lambda - static_cast<double>(l.line));
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,135 @@
+#include "grid_overlay.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace explorer {
+
+namespace {
+
+Vec2 normal(const tiling::Multigrid &grid, int k)
+{
+    const double t = grid.directions[static_cast<std::size_t>(k)];
+    return {std::cos(t), std::sin(t)};
+}
+
+double offset(const tiling::Multigrid &grid, int k)
+{
+    return grid.offsets[static_cast<std::size_t>(k)];
+}
+
+} // namespace
+
+GridMap grid_map(const tiling::Multigrid &grid)
+{
+    GridMap map{0, 0, 0, 0, {0, 0}};
+    for (int k = 0; k < static_cast<int>(grid.directions.size()); ++k) {
+        const Vec2 e = normal(grid, k);
+        map.a += e.x * e.x;
+        map.b += e.x * e.y;
+        map.c += e.y * e.x;
+        map.d += e.y * e.y;
+        map.shift.x += offset(grid, k) * e.x;
+        map.shift.y += offset(grid, k) * e.y;
+    }
+    return map;
+}
+
+Vec2 grid_to_tiling_plane(const GridMap &map, Vec2 x)
+{
+    return {map.a * x.x + map.b * x.y + map.shift.x, map.c * x.x + map.d * x.y + map.shift.y};
+}
+
+Vec2 tiling_to_grid_plane(const GridMap &map, Vec2 p)
+{
+    const double det = map.a * map.d - map.b * map.c;
+    const Vec2 q = {p.x - map.shift.x, p.y - map.shift.y};
+    return {(map.d * q.x - map.b * q.y) / det, (map.a * q.y - map.c * q.x) / det};
+}
+
+Vec2 grid_crossing(const tiling::Multigrid &grid, int r, std::int64_t n_r, int s, std::int64_t n_s)
+{
+    const Vec2 er = normal(grid, r);
+    const Vec2 es = normal(grid, s);
+    const double br = static_cast<double>(n_r) - offset(grid, r);
+    const double bs = static_cast<double>(n_s) - offset(grid, s);
+    const double det = er.x * es.y - er.y * es.x;
+    return {(br * es.y - bs * er.y) / det, (er.x * bs - es.x * br) / det};
+}
+
+std::vector<LineSegment> visible_grid_lines(const tiling::Multigrid &grid, const View &view, int width,
+                                            int height, std::size_t max_lines, LineRange range)
+{
+    const GridMap map = grid_map(grid);
+    // The window, a few pixels larger so strokes at its edge are whole, in the grid plane.
+    const double margin = 4;
+    const Vec2 window_corners[4] = {{-margin, -margin},
+                                    {width + margin, -margin},
+                                    {width + margin, height + margin},
+                                    {-margin, height + margin}};
+    Vec2 corners[4];
+    for (int i = 0; i < 4; ++i) {
+        corners[i] = tiling_to_grid_plane(map, window_to_tiling(view, width, height, window_corners[i]));
+    }
+    const int families = static_cast<int>(grid.directions.size());
+    std::vector<LineSegment> result;
+    for (int k = 0; k < families; ++k) {
+        const Vec2 e = normal(grid, k);
+        const Vec2 along = {-e.y, e.x};
+        double low = INFINITY;
+        double high = -INFINITY;
+        double t_low = INFINITY;
+        double t_high = -INFINITY;
+        for (const Vec2 &corner : corners) {
+            const double value = corner.x * e.x + corner.y * e.y + offset(grid, k);
+            low = std::min(low, value);
+            high = std::max(high, value);
+            const double t = corner.x * along.x + corner.y * along.y;
+            t_low = std::min(t_low, t);
+            t_high = std::max(t_high, t);
+        }
+        double first = std::ceil(low);
+        double last = std::floor(high);
+        if (range.count > 0) {
+            first = std::max(first, static_cast<double>(range.first_line));
+            last = std::min(last, static_cast<double>(range.first_line + range.count - 1));
+        }
+        if (last - first + 1 + static_cast<double>(result.size()) > static_cast<double>(max_lines)) {
+            return {};
+        }
+        for (double n = first; n <= last; n += 1) {
+            // The segment over the corners' extent along the line covers the window; a line through a
+            // corner of that extent only may miss the window itself, which costs one stroke.
+            const double a = n - offset(grid, k);
+            const Vec2 from = {a * e.x + t_low * along.x, a * e.y + t_low * along.y};
+            const Vec2 to = {a * e.x + t_high * along.x, a * e.y + t_high * along.y};
+            result.push_back({k, static_cast<std::int64_t>(n),
+                              tiling_to_window(view, width, height, grid_to_tiling_plane(map, from)),
+                              tiling_to_window(view, width, height, grid_to_tiling_plane(map, to))});
+        }
+    }
+    return result;
+}
+
+int line_near(const std::vector<LineSegment> &lines, Vec2 pixel, double reach)
+{
+    int best = -1;
+    double best_distance = reach;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Vec2 a = lines[i].from;
+        const Vec2 b = lines[i].to;
+        const Vec2 ab = {b.x - a.x, b.y - a.y};
+        const double length_squared = ab.x * ab.x + ab.y * ab.y;
+        double t =
+            length_squared > 0 ? ((pixel.x - a.x) * ab.x + (pixel.y - a.y) * ab.y) / length_squared : 0;
+        t = std::clamp(t, 0.0, 1.0);
+        const double distance = std::hypot(a.x + t * ab.x - pixel.x, a.y + t * ab.y - pixel.y);
+        if (distance <= best_distance) {
+            best_distance = distance;
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
+}
+
+} // namespace explorer

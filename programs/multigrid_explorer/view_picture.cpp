@@ -1,0 +1,135 @@
+#include "view_picture.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <numbers>
+
+namespace explorer {
+
+namespace {
+
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Whether a rhombus (absolute corners) reaches into the window, with the view's turn worked out once:
+// the pointer can only be on those.
+class WindowTest {
+  public:
+    WindowTest(const View &view, int width, int height)
+        : centre(view.centre), scale(view.scale), half_width(width / 2.0), half_height(height / 2.0),
+          c(std::cos(view.rotate_degrees * std::numbers::pi / 180)),
+          s(std::sin(view.rotate_degrees * std::numbers::pi / 180))
+    {
+    }
+    bool reaches(const PlacedRhombus &rhombus) const
+    {
+        double x0 = INFINITY;
+        double y0 = INFINITY;
+        double x1 = -INFINITY;
+        double y1 = -INFINITY;
+        for (const Vec2 &corner : rhombus.corners) {
+            const double dx = corner.x - centre.x;
+            const double dy = corner.y - centre.y;
+            const double px = scale * (c * dx - s * dy);
+            const double py = -scale * (s * dx + c * dy);
+            x0 = std::min(x0, px);
+            y0 = std::min(y0, py);
+            x1 = std::max(x1, px);
+            y1 = std::max(y1, py);
+        }
+        return x1 >= -half_width && y1 >= -half_height && x0 <= half_width && y0 <= half_height;
+    }
+
+  private:
+    Vec2 centre;
+    double scale, half_width, half_height, c, s;
+};
+
+} // namespace
+
+tiling::TilingParameters view_parameters(const tiling::TilingParameters &parameters, const View &view,
+                                         int width, int height)
+{
+    tiling::TilingParameters placed = parameters;
+    placed.width = width;
+    placed.height = height;
+    placed.edge = view.scale;
+    placed.centre = view.centre;
+    placed.rotate_degrees = view.rotate_degrees;
+    return placed;
+}
+
+std::unique_ptr<ViewPicture> make_view_picture(const ViewRequest &request, const std::atomic<bool> *cancel)
+{
+    auto picture = std::make_unique<ViewPicture>();
+    picture->generation = request.generation;
+    picture->requested_at = request.requested_at;
+    picture->parameters = request.parameters;
+    const tiling::TilingParameters &parameters = request.parameters;
+    picture->grid = tiling::make_multigrid(parameters);
+    const tiling::PreparedGrid grid = tiling::prepare_grid(picture->grid);
+    const tiling::Region region = tiling::make_region(parameters, grid);
+    picture->width = parameters.width;
+    picture->height = parameters.height;
+    // A complete patch is drawn under the explorer's own view; a cover is placed by the record itself.
+    picture->view = {
+        .scale = parameters.edge, .centre = parameters.centre, .rotate_degrees = parameters.rotate_degrees};
+    if (parameters.lines == 0) {
+        picture->view = tiling::make_view(parameters, grid, region);
+    }
+
+    const auto drawing_start = std::chrono::steady_clock::now();
+    picture->pixels.assign(
+        static_cast<std::size_t>(picture->width) * static_cast<std::size_t>(picture->height), 0);
+    const tiling::PixelBuffer buffer{reinterpret_cast<std::uint8_t *>(picture->pixels.data()), picture->width,
+                                     picture->height, picture->width * 4};
+    const tiling::DrawResult drawn =
+        tiling::draw_pixels(grid, region, parameters.style, picture->view, buffer,
+                            {.threads = 0, .cancel = cancel, .progress = {}});
+    picture->drawing_seconds = seconds_since(drawing_start);
+    if (drawn.cancelled) {
+        return nullptr;
+    }
+    const tiling::Vec2 origin = tiling::region_origin(grid, region);
+    picture->singular_points = drawn.singular_points;
+    for (tiling::SingularPoint &point : picture->singular_points) {
+        point.tiling_position.x += origin.x;
+        point.tiling_position.y += origin.y;
+    }
+
+    // The rhombi again, for the pointer and the construction walk: tiling is far cheaper than drawing.
+    // In order, so the list is the same for the same picture; a cover holds only what the window shows,
+    // a complete patch is cut down to it.
+    const auto tiling_start = std::chrono::steady_clock::now();
+    const WindowTest window(picture->view, picture->width, picture->height);
+    const bool whole_patch = region.kind == tiling::Region::Kind::complete_patch;
+    const tiling::GenerateResult generated = tiling::generate(
+        grid, region, {.threads = parameters.threads, .in_order = true, .cancel = cancel, .progress = {}},
+        [&](int, std::span<const tiling::Rhombus> batch) {
+            for (const tiling::Rhombus &rhombus : batch) {
+                PlacedRhombus p;
+                tiling::Vec2 corners[4];
+                tiling::rhombus_corners(grid, rhombus, corners);
+                for (int i = 0; i < 4; ++i) {
+                    p.corners[i] = {corners[i].x + origin.x, corners[i].y + origin.y};
+                }
+                p.family_r = rhombus.family_r;
+                p.family_s = rhombus.family_s;
+                p.line_r = rhombus.line_r;
+                p.line_s = rhombus.line_s;
+                if (!whole_patch || window.reaches(p)) {
+                    picture->rhombi.push_back(p);
+                }
+            }
+        });
+    picture->tiling_seconds = seconds_since(tiling_start);
+    if (generated.cancelled) {
+        return nullptr;
+    }
+    return picture;
+}
+
+} // namespace explorer

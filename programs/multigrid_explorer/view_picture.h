@@ -1,0 +1,44 @@
+// One picture of the explorer's view: the pixels multigrid_render would draw for the same parameters,
+// and the rhombi and singular points behind them for hovering, selection and the construction walk.
+#pragma once
+
+#include "explorer_state.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace explorer {
+
+struct ViewRequest {
+    std::uint64_t generation = 0;
+    tiling::TilingParameters parameters; // already placed on the view: view_parameters()
+    double requested_at = 0;             // monotonic seconds of the input event that asked for it
+};
+
+struct ViewPicture {
+    std::uint64_t generation = 0;
+    double requested_at = 0;
+    tiling::TilingParameters parameters;
+    View view; // how the picture placed the tiling plane
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels; // cairo's ARGB32 (opaque), row-major, width per row
+    tiling::Multigrid grid;
+    std::vector<PlacedRhombus> rhombi;
+    std::vector<tiling::SingularPoint> singular_points; // tiling positions made absolute
+    double tiling_seconds = 0;
+    double drawing_seconds = 0;
+};
+
+// The record placed on the view: a width x height picture at the view's scale, centre and rotation,
+// the same as multigrid_render --size WxH --edge SCALE --centre X,Y --rotate DEG; a complete patch keeps
+// its lines and is drawn under the same view.
+tiling::TilingParameters view_parameters(const tiling::TilingParameters &parameters, const View &view,
+                                         int width, int height);
+
+// Makes the picture; nullptr when cancel was set before it was done.
+std::unique_ptr<ViewPicture> make_view_picture(const ViewRequest &request, const std::atomic<bool> *cancel);
+
+} // namespace explorer

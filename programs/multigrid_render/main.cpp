@@ -1,0 +1,160 @@
+// multigrid_render: a picture of any multigrid's rhombus tiling as a PNG, SVG or PDF file, with an
+// optional JSON summary. Exit status 0 written, 1 a file could not be written (or --strict on a
+// singular grid), 2 a usage error, 130 interrupted (no file left behind).
+#include "tiling_draw.h"
+#include "tiling_params.h"
+
+#include <CLI/CLI.hpp>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char *VERSION = "multigrid_render 1.0";
+
+std::atomic<bool> interrupted{false};
+
+extern "C" void on_signal(int)
+{
+    interrupted.store(true);
+}
+
+void catch_signals()
+{
+    struct sigaction action = {};
+    action.sa_handler = on_signal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+std::string help_footer()
+{
+    std::string text = "\nPresets (other options override them):\n";
+    for (const tiling::PresetInfo &preset : tiling::presets()) {
+        text += std::string("  ") + preset.name + ": " + preset.description + "\n";
+    }
+    text += "Palettes:";
+    for (const char *palette : tiling::palettes()) {
+        text += std::string(" ") + palette;
+    }
+    text += "\n\nExamples:\n"
+            "  multigrid_render --preset penrose --lines 10 -o penrose.png\n"
+            "  multigrid_render --preset penrose --size 7680x4320 --edge 20 -o poster.png\n"
+            "  multigrid_render --families 7 --random-offsets 3 --size 1200x800 --colour pair -o seven.svg\n"
+            "  multigrid_render --families 5 --offsets 0 --lines 6 --summary singular.json -o singular.pdf\n"
+            "  multigrid_render --preset ammann-beenker --lines 8 --cut -o cut.svg\n"
+            "\nLimits: --families 3 to 256, --lines 1 to 1000000, picture sides up to 32768 pixels and\n"
+            "2^28 pixels in all, rhombi up to 10^8 (PNG), 2*10^7 (SVG), 2*10^6 (PDF, --cut).\n"
+            "Exit status: 0 written, 1 a file could not be written or --strict on a singular grid,\n"
+            "2 usage error, 130 interrupted (no file is left behind).";
+    return text;
+}
+
+class ProgressBar {
+  public:
+    explicit ProgressBar(bool shown) : shown_(shown)
+    {
+    }
+    void show(double fraction)
+    {
+        int percent = static_cast<int>(fraction * 100);
+        if (!shown_ || percent == last_percent_) {
+            return;
+        }
+        last_percent_ = percent;
+        char bar[41];
+        int filled = percent * 40 / 100;
+        for (int i = 0; i < 40; ++i) {
+            bar[i] = i < filled ? '#' : '.';
+        }
+        bar[40] = '\0';
+        std::fprintf(stderr, "\r[%s] %3d%%", bar, percent);
+        std::fflush(stderr);
+    }
+    void finish()
+    {
+        if (shown_ && last_percent_ >= 0) {
+            std::fprintf(stderr, "\r%60s\r", "");
+        }
+    }
+
+  private:
+    bool shown_;
+    int last_percent_ = -1;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // First of all, so that a signal at any moment ends the run through the same tidy path.
+    catch_signals();
+    CLI::App app{"Draws the rhombus tiling dual to a multigrid of N families of parallel lines: a complete\n"
+                 "patch (--lines L) or a picture wholly covered by the tiling (--size WxH).",
+                 "multigrid_render"};
+    app.footer(help_footer());
+    app.set_version_flag("--version", VERSION);
+    tiling::TilingParameters parameters;
+    tiling::add_tiling_options(app, parameters);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp &) {
+        std::cout << app.help();
+        return 0;
+    } catch (const CLI::CallForVersion &) {
+        std::cout << VERSION << "\n";
+        return 0;
+    } catch (const CLI::ParseError &error) {
+        std::string message = error.what();
+        for (char &c : message) {
+            c = c == '\n' ? ' ' : c;
+        }
+        std::fprintf(stderr, "multigrid_render: %s\n", message.c_str());
+        return 2;
+    }
+    std::string message = tiling::finish_parameters(app, parameters);
+    if (message.empty() && !tiling::is_palette(parameters.style.palette)) {
+        message = "--palette " + parameters.style.palette + ": unknown palette";
+    }
+    if (message.empty()) {
+        message = tiling::check_request(parameters);
+    }
+    if (!message.empty()) {
+        std::fprintf(stderr, "multigrid_render: %s\n", message.c_str());
+        return 2;
+    }
+    if (interrupted.load()) {
+        std::fprintf(stderr, "multigrid_render: interrupted\n");
+        return 130;
+    }
+    bool shown = isatty(STDERR_FILENO) != 0 && !parameters.quiet;
+    ProgressBar bar(shown);
+    tiling::DrawOptions options;
+    options.threads = parameters.threads;
+    options.cancel = &interrupted;
+    if (shown) {
+        options.progress = [&bar](double fraction) { bar.show(fraction); };
+    }
+    tiling::RenderResult result = tiling::write_picture(parameters, options);
+    bar.finish();
+    if (result.status != 0) {
+        std::fprintf(stderr, "multigrid_render: %s\n", result.message.c_str());
+        if (result.status == 1 && parameters.strict) {
+            for (const tiling::SingularPoint &point : result.singular_points) {
+                std::string lines;
+                for (const tiling::SingularLine &line : point.lines) {
+                    lines += " " + std::to_string(line.family) + ":" + std::to_string(line.line);
+                }
+                std::fprintf(stderr, "  singular point at (%.9g, %.9g), lines (family:line)%s\n",
+                             point.position.x, point.position.y, lines.c_str());
+            }
+        }
+        return result.status;
+    }
+    return 0;
+}

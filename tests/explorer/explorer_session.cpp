@@ -1,0 +1,263 @@
+#include "explorer_session.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// After the newest picture is on screen, this long without a new request means the input is done.
+constexpr double QUIET_SECONDS = 0.4;
+
+std::string field(const std::string &line, const std::string &name)
+{
+    const std::string key = " " + name + "=";
+    const std::size_t at = line.find(key);
+    if (at == std::string::npos) {
+        return "";
+    }
+    const std::size_t start = at + key.size();
+    // The command is the last field and runs to the end of the line.
+    if (name == "command") {
+        return line.substr(start);
+    }
+    return line.substr(start, line.find(' ', start) - start);
+}
+
+std::vector<std::string> split_words(const std::string &text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    std::string word;
+    while (in >> word) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+} // namespace
+
+void pointer_button(Display *display, unsigned button, bool down)
+{
+    XTestFakeButtonEvent(display, button, down ? True : False, CurrentTime);
+    XSync(display, False);
+}
+
+void type_text(Display *display, const std::string &text)
+{
+    const KeyCode shift = XKeysymToKeycode(display, XStringToKeysym("Shift_L"));
+    for (const char character : text) {
+        std::string name(1, character);
+        name = character == '/'   ? "slash"
+               : character == '.' ? "period"
+               : character == '_' ? "underscore"
+               : character == '-' ? "minus"
+                                  : name;
+        const KeySym symbol = XStringToKeysym(name.c_str());
+        const KeyCode code = XKeysymToKeycode(display, symbol);
+        // A character that is not the key's first symbol needs Shift.
+        const bool shifted = XkbKeycodeToKeysym(display, code, 0, 0) != symbol;
+        if (shifted) {
+            XTestFakeKeyEvent(display, shift, True, CurrentTime);
+        }
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        if (shifted) {
+            XTestFakeKeyEvent(display, shift, False, CurrentTime);
+        }
+        XSync(display, False);
+    }
+}
+
+std::vector<std::string> headless_gtk_environment(const std::string &display)
+{
+    // The cairo renderer without GL, no accessibility helper process (it can outlive the program and
+    // hold its output open), the X11 back end.
+    return child_environment({"DISPLAY=" + display, "GSK_RENDERER=cairo", "GDK_DEBUG=gl-disable",
+                              "GTK_A11Y=none", "GDK_BACKEND=x11", "MULTIGRID_EXPLORER_TRACE=1",
+                              "NO_AT_BRIDGE=1"});
+}
+
+bool parse_frame(const std::string &line, FrameReport &frame)
+{
+    if (!line.starts_with("trace: frame ")) {
+        return false;
+    }
+    const std::string generation = field(line, "generation");
+    if (generation.empty()) {
+        return false;
+    }
+    frame.generation = std::stoull(generation);
+    frame.rhombi = std::stol(field(line, "rhombi"));
+    frame.singular = std::stol(field(line, "singular"));
+    frame.input_to_frame_ms = std::stod(field(line, "input_to_frame_ms"));
+    frame.command = split_words(field(line, "command"));
+    return true;
+}
+
+ExplorerSession::~ExplorerSession()
+{
+    program.stop(5.0);
+    // What the program reported, for a look after a failure.
+    std::ofstream(scratch + "/explorer.log") << text;
+    if (error_stream >= 0) {
+        close(error_stream);
+    }
+}
+
+bool ExplorerSession::read_more(double seconds)
+{
+    const std::size_t before = text.size();
+    read_at_least(error_stream, text, before + 1, seconds);
+    return text.size() > before;
+}
+
+bool ExplorerSession::next_line(std::string &line)
+{
+    const std::size_t end = text.find('\n', read_up_to);
+    if (end == std::string::npos) {
+        return false;
+    }
+    line = text.substr(read_up_to, end - read_up_to);
+    read_up_to = end + 1;
+    if (line.starts_with("trace: request generation=")) {
+        last_request = std::stoull(line.substr(26));
+        last_activity = now_seconds();
+    }
+    FrameReport frame;
+    if (parse_frame(line, frame)) {
+        last_frame = frame;
+        have_frame = true;
+        last_activity = now_seconds();
+    }
+    return true;
+}
+
+bool ExplorerSession::start(const std::vector<std::string> &arguments, double seconds, std::string &error)
+{
+    int pipe_ends[2];
+    if (pipe2(pipe_ends, O_CLOEXEC) != 0) {
+        error = "pipe failed";
+        return false;
+    }
+    std::vector<std::string> argv = {path};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const bool started =
+        program.start(argv, headless_gtk_environment(x.name()),
+                      ChildStreams{.input = -1, .output = pipe_ends[1], .error = pipe_ends[1]}, error);
+    close(pipe_ends[1]);
+    error_stream = pipe_ends[0];
+    if (!started) {
+        return false;
+    }
+    std::string ready;
+    if (!wait_for_line("ready", seconds, ready, error)) {
+        return false;
+    }
+    const std::size_t area_at = ready.find(" area=");
+    const std::string title =
+        ready.starts_with("title=") && area_at != std::string::npos ? ready.substr(6, area_at - 6) : "";
+    std::istringstream place(field(ready, "area"));
+    char comma = 0;
+    place >> area_place.x >> comma >> area_place.y >> comma >> area_place.width >> comma >> area_place.height;
+    window_id = find_window(x.display(), title);
+    if (window_id == 0) {
+        error = "no window named \"" + title + "\"";
+        return false;
+    }
+    return true;
+}
+
+bool ExplorerSession::wait_for_line(const std::string &kind, double seconds, std::string &line,
+                                    std::string &error)
+{
+    const std::string prefix = "trace: " + kind + " ";
+    const double deadline = now_seconds() + seconds;
+    for (;;) {
+        std::string next;
+        while (next_line(next)) {
+            if (next.starts_with(prefix)) {
+                line = next.substr(prefix.size());
+                return true;
+            }
+        }
+        if (now_seconds() > deadline) {
+            error = "no \"" + prefix + "\" line within " + std::to_string(seconds) +
+                    " s; the program wrote:\n" + text;
+            return false;
+        }
+        if (!read_more(std::min(0.1, deadline - now_seconds())) && program.ended()) {
+            error = "the explorer ended (" + program.describe_status() + ") before \"" + prefix +
+                    "\"; it wrote:\n" + text;
+            return false;
+        }
+    }
+}
+
+bool ExplorerSession::wait_for_settled_frame(double seconds, FrameReport &frame, std::string &error)
+{
+    const double deadline = now_seconds() + seconds;
+    last_activity = now_seconds();
+    for (;;) {
+        std::string line;
+        while (next_line(line)) {
+        }
+        const bool newest_shown = have_frame && last_frame.generation == last_request;
+        if (newest_shown && now_seconds() - last_activity >= QUIET_SECONDS) {
+            frame = last_frame;
+            return true;
+        }
+        if (now_seconds() > deadline) {
+            error = "the explorer did not settle on its newest picture (asked " +
+                    std::to_string(last_request) + ", shown " + std::to_string(last_frame.generation) +
+                    ") within " + std::to_string(seconds) + " s";
+            return false;
+        }
+        if (!read_more(0.05) && program.ended()) {
+            error = "the explorer ended (" + program.describe_status() + "); it wrote:\n" + text;
+            return false;
+        }
+    }
+}
+
+bool ExplorerSession::capture_area(Image &image, std::string &error)
+{
+    Image whole;
+    if (!capture_window(x.display(), window_id, whole)) {
+        error = "cannot capture the explorer's window";
+        return false;
+    }
+    if (area_place.x < 0 || area_place.y < 0 || area_place.x + area_place.width > whole.width ||
+        area_place.y + area_place.height > whole.height) {
+        error = "the drawing area lies outside the window";
+        return false;
+    }
+    image.width = area_place.width;
+    image.height = area_place.height;
+    image.pixels.clear();
+    for (int y = 0; y < area_place.height; ++y) {
+        for (int x_at = 0; x_at < area_place.width; ++x_at) {
+            image.pixels.push_back(whole.at(area_place.x + x_at, area_place.y + y));
+        }
+    }
+    return true;
+}
+
+int ExplorerSession::screen_x(double area_x) const
+{
+    WindowState state;
+    query_window(x.display(), window_id, state);
+    return state.x + area_place.x + static_cast<int>(area_x);
+}
+
+int ExplorerSession::screen_y(double area_y) const
+{
+    WindowState state;
+    query_window(x.display(), window_id, state);
+    return state.y + area_place.y + static_cast<int>(area_y);
+}

@@ -1,0 +1,103 @@
+// One run of multigrid_explorer in a private X server, read through the timing and state lines it
+// prints on standard error when MULTIGRID_EXPLORER_TRACE is set: the tests wait on what the program
+// reports instead of sleeping.
+#pragma once
+
+#include "support/image.h"
+#include "support/process.h"
+#include "x_server.h"
+
+#include <string>
+#include <vector>
+
+// "trace: frame ..." of a picture shown on screen.
+struct FrameReport {
+    unsigned long long generation = 0;
+    long rhombi = 0;
+    long singular = 0;
+    double input_to_frame_ms = 0;
+    std::vector<std::string> command; // the multigrid_render words that draw the same picture
+};
+
+struct AreaPlace {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+class ExplorerSession {
+  public:
+    ExplorerSession(const XServer &server, std::string program_path, std::string scratch_folder)
+        : x(server), path(std::move(program_path)), scratch(std::move(scratch_folder))
+    {
+    }
+    ~ExplorerSession();
+
+    // Starts the explorer with the arguments and waits for its first frame and window.
+    bool start(const std::vector<std::string> &arguments, double seconds, std::string &error);
+
+    // Waits until the picture on screen is the newest one asked for and nothing new is asked for a
+    // moment; the frame's report.
+    bool wait_for_settled_frame(double seconds, FrameReport &frame, std::string &error);
+    // Waits for a "trace: <kind> ..." line after the ones already read; its text after the kind.
+    bool wait_for_line(const std::string &kind, double seconds, std::string &line, std::string &error);
+
+    // The drawing area's pixels as shown now.
+    bool capture_area(Image &image, std::string &error);
+    const AreaPlace &area() const
+    {
+        return area_place;
+    }
+    XWindow window() const
+    {
+        return window_id;
+    }
+    // Window coordinates of a point of the area, on the screen.
+    int screen_x(double area_x) const;
+    int screen_y(double area_y) const;
+
+    ChildProcess &process()
+    {
+        return program;
+    }
+    // Everything the program wrote on standard error so far.
+    const std::string &messages() const
+    {
+        return text;
+    }
+
+  private:
+    // Reads what is there within seconds; false at end of output with nothing new.
+    bool read_more(double seconds);
+    // The next complete line not yet looked at, or false.
+    bool next_line(std::string &line);
+
+    const XServer &x;
+    std::string path;
+    std::string scratch;
+    ChildProcess program;
+    int error_stream = -1;
+    std::string text;
+    std::size_t read_up_to = 0;
+    unsigned long long last_request = 0;
+    FrameReport last_frame;
+    bool have_frame = false;
+    double last_activity = 0;
+    XWindow window_id = 0;
+    AreaPlace area_place;
+};
+
+// Presses (down) or releases a pointer button through XTest, flushed: a drag is a press, moves and a
+// release.
+void pointer_button(Display *display, unsigned button, bool down);
+
+// Types text through XTest key by key, with Shift where the character needs it (letters, digits and
+// / . _ - only: enough for a file path).
+void type_text(Display *display, const std::string &text);
+
+// The environment that runs GTK headless, the same on every machine.
+std::vector<std::string> headless_gtk_environment(const std::string &display);
+
+// Parses a frame line's fields; false when it is not one.
+bool parse_frame(const std::string &line, FrameReport &frame);

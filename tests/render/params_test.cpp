@@ -1,0 +1,155 @@
+// The parameter record's command line reads back as the same record: what multigrid_render writes into
+// a PNG or a summary reproduces the picture, in this program and in the explorer.
+#include "tiling_params.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+using namespace tiling;
+
+// Splits a command line as a shell does for the words command_line writes (plain or single-quoted).
+std::vector<std::string> shell_words(const std::string &line)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool in_word = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (c == '\'') {
+            std::size_t end = line.find('\'', i + 1);
+            word += line.substr(i + 1, end - i - 1);
+            i = end;
+            in_word = true;
+        } else if (c == '\\' && i + 1 < line.size()) {
+            word += line[++i];
+            in_word = true;
+        } else if (c == ' ') {
+            if (in_word) {
+                words.push_back(word);
+            }
+            word.clear();
+            in_word = false;
+        } else {
+            word += c;
+            in_word = true;
+        }
+    }
+    if (in_word) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+// Parses words (the program's name first) into a record; "" or the usage message.
+std::string parse(const std::vector<std::string> &words, TilingParameters &parameters)
+{
+    CLI::App app;
+    add_tiling_options(app, parameters);
+    std::vector<const char *> argv;
+    for (const std::string &word : words) {
+        argv.push_back(word.c_str());
+    }
+    try {
+        app.parse(static_cast<int>(argv.size()), argv.data());
+    } catch (const CLI::ParseError &error) {
+        return error.what();
+    }
+    return finish_parameters(app, parameters);
+}
+
+TEST(TilingParameters, CommandLineReadsBackAsTheSameRecord)
+{
+    std::mt19937 random(99);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    for (int trial = 0; trial < 200; ++trial) {
+        TilingParameters p;
+        p.families = 3 + static_cast<int>(random() % 20);
+        if (trial % 3 == 0) {
+            for (int k = 0; k < p.families; ++k) {
+                p.directions_degrees.push_back(k * 180.0 / p.families + unit(random)); // no two parallel
+            }
+        }
+        if (trial % 4 == 1) {
+            p.random_offsets_seed = random();
+        } else if (trial % 4 == 2) {
+            p.offsets = {unit(random) / 3};
+        } else {
+            for (int k = 0; k < p.families; ++k) {
+                p.offsets.push_back(unit(random) * 1e3);
+            }
+        }
+        if (trial % 2 == 0) {
+            p.lines = 1 + static_cast<std::int64_t>(random() % 500);
+        } else {
+            p.width = 1 + static_cast<int>(random() % 4000);
+            p.height = 1 + static_cast<int>(random() % 4000);
+            p.centre = {unit(random) * 1e6, unit(random)};
+        }
+        p.edge = 0.5 + (unit(random) + 1) * 40;
+        p.rotate_degrees = trial % 5 == 0 ? 0 : unit(random) * 720;
+        p.style.colour = static_cast<ColourMode>(trial % 4);
+        p.style.palette = trial % 3 == 0 ? "ocean" : "classic";
+        p.style.stroke = trial % 7 != 0;
+        p.style.stroke_width = 0.05 + (unit(random) + 1) * 3;
+        p.style.stroke_colour = {(random() % 256) / 255.0, (random() % 256) / 255.0,
+                                 (random() % 256) / 255.0};
+        p.style.background = {(random() % 256) / 255.0, 1, 0};
+        p.cut = trial % 11 == 0;
+        p.output = p.cut ? "it's here/cut file.svg" : trial % 2 ? "a.png" : "b $HOME.pdf";
+        std::string line = command_line(p);
+        TilingParameters back;
+        ASSERT_EQ(parse(shell_words(line), back), "") << line;
+        EXPECT_EQ(command_line(back), line);
+        EXPECT_EQ(back.families, p.families);
+        EXPECT_EQ(back.directions_degrees, p.directions_degrees);
+        EXPECT_EQ(back.offsets, p.offsets);
+        EXPECT_EQ(back.random_offsets_seed, p.random_offsets_seed);
+        EXPECT_EQ(back.edge, p.edge);
+        EXPECT_EQ(back.rotate_degrees, p.rotate_degrees);
+        EXPECT_EQ(back.output, p.output);
+        if (p.lines == 0) {
+            EXPECT_EQ(back.centre.x, p.centre.x);
+            EXPECT_EQ(back.centre.y, p.centre.y);
+            EXPECT_EQ(back.width, p.width);
+        }
+    }
+}
+
+TEST(TilingParameters, PresetsGiveTheirGridsAndYieldToExplicitOptions)
+{
+    struct Case {
+        std::vector<std::string> words;
+        int families;
+        std::vector<double> offsets;
+    };
+    const std::vector<Case> cases = {
+        {{"--preset", "penrose"}, 5, {0.12, 0.31, 0.27, 0.43, 0.35}},
+        {{"--preset", "anti-penrose"}, 5, {0.5, 0.5, 0.5, 0.5, 0.5}},
+        {{"--preset", "ammann-beenker"}, 4, default_offsets(4)},
+        {{"--preset", "decagonal"}, 10, default_offsets(10)},
+        {{"--preset", "dodecagonal"}, 12, default_offsets(12)},
+        {{"--preset", "penrose", "--offsets", "0.25"}, 5, {0.25, 0.25, 0.25, 0.25, 0.25}},
+        {{"--offsets", "0.25", "--preset", "penrose"}, 5, {0.25, 0.25, 0.25, 0.25, 0.25}},
+        {{"--preset", "anti-penrose", "--families", "6"}, 6, default_offsets(6)},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> words = {"multigrid_render", "--lines", "2", "-o", "x.png"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        TilingParameters p;
+        ASSERT_EQ(parse(words, p), "") << c.words[1];
+        Multigrid grid = make_multigrid(p);
+        EXPECT_EQ(p.families, c.families) << c.words[1];
+        EXPECT_EQ(grid.offsets, c.offsets) << c.words[1];
+    }
+    // The Penrose preset's star sum (the families at 36 and 108 degrees reversed) is a whole number.
+    TilingParameters p;
+    ASSERT_EQ(parse({"multigrid_render", "--preset", "penrose", "--lines", "2", "-o", "x.png"}, p), "");
+    std::vector<double> g = make_multigrid(p).offsets;
+    double star = g[0] + g[2] + g[4] - g[1] - g[3];
+    EXPECT_NEAR(star, std::round(star), 1e-12);
+}
+
+} // namespace

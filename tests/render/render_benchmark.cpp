@@ -1,0 +1,257 @@
+// multigrid_render's speed and memory, side by side in one run:
+// - Poster: the whole 7680x4320 Penrose PNG (20 px and 4 px edges), each a run of multigrid_render so
+//   its peak memory (ru_maxrss) is its own; against EncodeDrawn (the same encoder on the same pixels,
+//   already drawn) and EncodePlain (the same encoder on a one-colour picture of that size).
+// - Phases: generation alone, drawing alone, encoding alone for the 4 px poster: where the time goes.
+// - Svg: rhombi per second into the file on one core; CairoSvg: the same through cairo's SVG surface.
+// - Growth: complete patches from 10^3 to 10^7 rhombi (PNG at 2 px per edge), time and peak memory.
+#include "tiling_draw.h"
+#include "tiling_params.h"
+#include "writers.h"
+
+#include <benchmark/benchmark.h>
+#include <cairo-svg.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace tiling;
+
+const std::string WORK = std::filesystem::temp_directory_path() / "render_benchmark";
+
+TilingParameters poster(double edge)
+{
+    TilingParameters p;
+    p.families = 5;
+    p.offsets = {0.12, 0.31, 0.27, 0.43, 0.35};
+    p.width = 7680;
+    p.height = 4320;
+    p.edge = edge;
+    p.output = WORK + "/poster.png";
+    return p;
+}
+
+TilingParameters patch(std::int64_t lines, const std::string &output)
+{
+    TilingParameters p;
+    p.families = 5;
+    p.offsets = {0.12, 0.31, 0.27, 0.43, 0.35};
+    p.lines = lines;
+    p.edge = 2;
+    p.output = WORK + "/" + output;
+    return p;
+}
+
+// Runs multigrid_render itself on the record (a fresh process, so the peak resident memory is the
+// run's own); returns that peak in bytes (0 on failure).
+double child_peak_bytes(const TilingParameters &parameters, int threads)
+{
+    std::vector<std::string> words = {MULTIGRID_RENDER_PATH, "--quiet", "--threads", std::to_string(threads)};
+    std::string line = command_line(parameters);
+    // The record's command line has no quoted words here (plain numbers and a plain path).
+    for (std::size_t at = line.find(' '); at != std::string::npos;) {
+        std::size_t end = line.find(' ', at + 1);
+        words.push_back(line.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1));
+        at = end;
+    }
+    std::vector<char *> argv;
+    for (std::string &word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? static_cast<double>(usage.ru_maxrss) * 1024 : 0;
+}
+
+void report_image(benchmark::State &state, int width, int height, double peak)
+{
+    double image = static_cast<double>(width) * height * 4;
+    state.counters["image_MB"] = image / 1e6;
+    state.counters["peak_MB"] = peak / 1e6;
+    state.counters["peak_per_image"] = peak / image;
+}
+
+void Poster(benchmark::State &state)
+{
+    std::filesystem::create_directories(WORK);
+    TilingParameters parameters = poster(static_cast<double>(state.range(0)));
+    double peak = 0;
+    for (auto _ : state) {
+        peak = child_peak_bytes(parameters, 0);
+    }
+    if (peak == 0) {
+        state.SkipWithError("write_picture failed");
+    }
+    report_image(state, parameters.width, parameters.height, peak);
+}
+BENCHMARK(Poster)->Arg(20)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+struct Drawn {
+    int width = 7680;
+    int height = 4320;
+    std::unique_ptr<std::uint8_t[]> pixels{new std::uint8_t[std::size_t{7680} * 4320 * 4]};
+    PixelBuffer buffer() const
+    {
+        return {pixels.get(), width, height, width * 4};
+    }
+};
+
+void encode_to_file(benchmark::State &state, const PixelBuffer &buffer)
+{
+    std::filesystem::create_directories(WORK);
+    for (auto _ : state) {
+        std::FILE *stream = std::fopen((WORK + "/encoded.png").c_str(), "wb");
+        bool ok = write_png(stream, buffer, "multigrid_render", 0, nullptr);
+        std::fclose(stream);
+        if (!ok) {
+            state.SkipWithError("write_png failed");
+        }
+    }
+}
+
+void EncodeDrawn(benchmark::State &state)
+{
+    TilingParameters parameters = poster(static_cast<double>(state.range(0)));
+    PreparedGrid grid = prepare_grid(make_multigrid(parameters));
+    Region region = make_region(parameters, grid);
+    Drawn drawn;
+    draw_pixels(grid, region, parameters.style, make_view(parameters, grid, region), drawn.buffer(), {});
+    encode_to_file(state, drawn.buffer());
+}
+BENCHMARK(EncodeDrawn)->Arg(20)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void EncodePlain(benchmark::State &state)
+{
+    Drawn plain;
+    std::fill_n(reinterpret_cast<std::uint32_t *>(plain.pixels.get()), std::size_t{7680} * 4320, 0xffffffffu);
+    encode_to_file(state, plain.buffer());
+}
+BENCHMARK(EncodePlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void GenerateOnly(benchmark::State &state)
+{
+    TilingParameters parameters = poster(4);
+    PreparedGrid grid = prepare_grid(make_multigrid(parameters));
+    Region region = make_region(parameters, grid);
+    GenerateOptions options;
+    options.threads = static_cast<int>(state.range(0));
+    options.in_order = false;
+    std::uint64_t rhombi = 0;
+    for (auto _ : state) {
+        rhombi = generate(grid, region, options, [](int, std::span<const Rhombus>) {}).rhombi;
+    }
+    state.counters["rhombi"] = static_cast<double>(rhombi);
+}
+BENCHMARK(GenerateOnly)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void DrawOnly(benchmark::State &state)
+{
+    TilingParameters parameters = poster(4);
+    PreparedGrid grid = prepare_grid(make_multigrid(parameters));
+    Region region = make_region(parameters, grid);
+    View view = make_view(parameters, grid, region);
+    Drawn drawn;
+    DrawOptions options;
+    options.threads = static_cast<int>(state.range(0));
+    std::uint64_t rhombi = 0;
+    for (auto _ : state) {
+        rhombi = draw_pixels(grid, region, parameters.style, view, drawn.buffer(), options).rhombi;
+    }
+    state.counters["rhombi_per_s"] =
+        benchmark::Counter(static_cast<double>(rhombi), benchmark::Counter::kIsRate);
+}
+BENCHMARK(DrawOnly)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Svg(benchmark::State &state)
+{
+    std::filesystem::create_directories(WORK);
+    TilingParameters parameters = patch(state.range(0), "patch.svg");
+    parameters.threads = 1;
+    std::uint64_t rhombi = 0;
+    for (auto _ : state) {
+        DrawOptions options;
+        options.threads = 1;
+        rhombi = write_picture(parameters, options).rhombi;
+    }
+    state.counters["rhombi_per_s"] = benchmark::Counter(
+        static_cast<double>(rhombi) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["bytes_per_rhombus"] =
+        static_cast<double>(std::filesystem::file_size(parameters.output)) / static_cast<double>(rhombi);
+}
+BENCHMARK(Svg)->Arg(316)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same patch through cairo's own SVG surface (fill and stroke per rhombus), for comparison.
+void CairoSvg(benchmark::State &state)
+{
+    std::filesystem::create_directories(WORK);
+    TilingParameters parameters = patch(state.range(0), "cairo.svg");
+    PreparedGrid grid = prepare_grid(make_multigrid(parameters));
+    Region region = make_region(parameters, grid);
+    View view = make_view(parameters, grid, region);
+    PictureSize size = picture_size(parameters, grid, region);
+    PixelMap map = pixel_map(grid, region, view, size.width, size.height);
+    std::uint64_t rhombi = 0;
+    for (auto _ : state) {
+        cairo_surface_t *surface =
+            cairo_svg_surface_create(parameters.output.c_str(), size.width, size.height);
+        cairo_t *cr = cairo_create(surface);
+        rhombi = generate(grid, region, {}, [&](int, std::span<const Rhombus> batch) {
+                     for (const Rhombus &rhombus : batch) {
+                         Vec2 corners[4];
+                         rhombus_corners(grid, rhombus, corners);
+                         for (int i = 0; i < 4; ++i) {
+                             Vec2 p = map.point(corners[i]);
+                             i == 0 ? cairo_move_to(cr, p.x, p.y) : cairo_line_to(cr, p.x, p.y);
+                         }
+                         cairo_close_path(cr);
+                         cairo_set_source_rgb(cr, 0.3, 0.5, 0.8);
+                         cairo_fill_preserve(cr);
+                         cairo_set_source_rgb(cr, 0, 0, 0);
+                         cairo_stroke(cr);
+                     }
+                 }).rhombi;
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    state.counters["rhombi_per_s"] = benchmark::Counter(
+        static_cast<double>(rhombi) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(CairoSvg)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Growth(benchmark::State &state)
+{
+    std::filesystem::create_directories(WORK);
+    TilingParameters parameters = patch(state.range(0), "growth.png");
+    PreparedGrid grid = prepare_grid(make_multigrid(parameters));
+    Region region = make_region(parameters, grid);
+    PictureSize size = picture_size(parameters, grid, region);
+    double peak = 0;
+    for (auto _ : state) {
+        peak = child_peak_bytes(parameters, 0);
+    }
+    state.counters["rhombi"] = static_cast<double>(rhombus_count_bound(grid, region));
+    report_image(state, size.width, size.height, peak);
+}
+BENCHMARK(Growth)
+    ->Arg(10)
+    ->Arg(32)
+    ->Arg(100)
+    ->Arg(316)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace

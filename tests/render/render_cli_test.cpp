@@ -1,0 +1,159 @@
+// multigrid_render's manners: each bad input gets one line naming it, status 2 and no file; help,
+// version, unwritable outputs, --strict on a singular grid and interruption.
+#include "render_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+struct BadInput {
+    std::vector<std::string> arguments;
+    std::string named; // the message must contain it
+};
+
+void expect_one_line(const std::string &err)
+{
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err.rfind("multigrid_render: ", 0), 0u) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+}
+
+TEST(RenderCommandLine, RefusesEveryBadInputWithItsMessage)
+{
+    const std::vector<BadInput> cases = {
+        {{"--bogus", "--lines", "3", "-o", "a.png"}, "--bogus"},
+        {{"--families", "2", "--lines", "3", "-o", "a.png"}, "--families 2"},
+        {{"--families", "257", "--lines", "3", "-o", "a.png"}, "--families 257"},
+        {{"--families", "nan", "--lines", "3", "-o", "a.png"}, "nan"},
+        {{"--edge", "nan", "--lines", "3", "-o", "a.png"}, "--edge nan"},
+        {{"--edge", "inf", "--lines", "3", "-o", "a.png"}, "--edge inf"},
+        {{"--edge", "0", "--lines", "3", "-o", "a.png"}, "--edge 0"},
+        {{"--edge", "-4", "--lines", "3", "-o", "a.png"}, "--edge -4"},
+        {{"--offsets", "0.1,inf,0,0,0", "--lines", "3", "-o", "a.png"}, "--offsets inf"},
+        {{"--offsets", "0.1,0.2", "--lines", "3", "-o", "a.png"}, "--offsets 0.1,0.2"},
+        {{"--directions", "0,10", "--lines", "3", "-o", "a.png"}, "--directions 0,10"},
+        {{"--directions", "0,0,72,108,144", "--lines", "3", "-o", "a.png"}, "--directions 0,0,72,108,144"},
+        {{"--rotate", "nan", "--lines", "3", "-o", "a.png"}, "--rotate nan"},
+        {{"--lines", "0", "-o", "a.png"}, "--lines 0"},
+        {{"--lines", "-3", "-o", "a.png"}, "--lines -3"},
+        {{"--lines", "2000000", "-o", "a.png"}, "--lines 2000000"},
+        {{"--lines", "5000", "-o", "a.png"}, "--lines 5000"}, // wider than 32768 pixels
+        {{"--lines", "1000", "-o", "a.pdf"}, "--lines 1000"}, // beyond the PDF's rhombi
+        {{"--lines", "abc", "-o", "a.png"}, "abc"},
+        {{"--size", "0x100", "-o", "a.png"}, "--size 0x100"},
+        {{"--size", "-5x100", "-o", "a.png"}, "--size -5x100"},
+        {{"--size", "40000x100", "-o", "a.png"}, "--size 40000x100"},
+        {{"--size", "20000x20000", "-o", "a.png"}, "--size 20000x20000"}, // beyond 2^28 pixels
+        {{"--size", "10x", "-o", "a.png"}, "--size 10x"},
+        {{"--size", "30x30", "--edge", "0.5", "-o", "a.svg", "--centre", "nan,0"}, "--centre nan"},
+        {{"--size", "30x30", "--lines", "3", "-o", "a.png"}, "--size given too"},
+        {{"--centre", "1,2", "--lines", "3", "-o", "a.png"}, "--centre 1,2"},
+        {{"-o", "a.png"}, "--lines L or --size WxH"},
+        {{"--lines", "3"}, "--output"},
+        {{"--lines", "3", "-o", "a.gif"}, "-o a.gif"},
+        {{"--lines", "3", "--cut", "-o", "a.png"}, "--cut"},
+        {{"--lines", "3", "--summary", "s.txt", "-o", "a.png"}, "--summary s.txt"},
+        {{"--preset", "kite", "--lines", "3", "-o", "a.png"}, "--preset kite"},
+        {{"--palette", "neon", "--lines", "3", "-o", "a.png"}, "--palette neon"},
+        {{"--colour", "rainbow", "--lines", "3", "-o", "a.png"}, "--colour rainbow"},
+        {{"--stroke", "0", "--lines", "3", "-o", "a.png"}, "--stroke 0"},
+        {{"--stroke-colour", "red", "--lines", "3", "-o", "a.png"}, "--stroke-colour red"},
+        {{"--threads", "-1", "--lines", "3", "-o", "a.png"}, "--threads -1"},
+        {{"--random-offsets", "4", "--offsets", "0.1", "--lines", "3", "-o", "a.png"}, "--random-offsets 4"},
+    };
+    std::string folder = fresh_folder("bad_inputs");
+    for (const BadInput &bad : cases) {
+        std::string shown;
+        for (const std::string &argument : bad.arguments) {
+            shown += argument + " ";
+        }
+        SCOPED_TRACE(shown);
+        RenderRun run = run_render(bad.arguments, folder);
+        EXPECT_EQ(run.status, 2);
+        expect_one_line(run.err);
+        EXPECT_NE(run.err.find(bad.named), std::string::npos) << run.err;
+        EXPECT_TRUE(run.out.empty());
+        EXPECT_TRUE(folder_names(folder).empty());
+    }
+}
+
+TEST(RenderCommandLine, HelpAndVersionSucceed)
+{
+    std::string folder = fresh_folder("help");
+    RenderRun help = run_render({"--help"}, folder);
+    EXPECT_EQ(help.status, 0);
+    for (const char *expected :
+         {"--preset", "penrose", "anti-penrose", "ammann-beenker", "decagonal", "dodecagonal",
+          "Examples:", "--random-offsets", "--no-stroke", "Exit status"}) {
+        EXPECT_NE(help.out.find(expected), std::string::npos) << expected;
+    }
+    RenderRun version = run_render({"--version"}, folder);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("multigrid_render ", 0), 0u);
+    EXPECT_TRUE(folder_names(folder).empty());
+}
+
+TEST(RenderCommandLine, UnwritableOutputIsStatusOneAndLeavesNothing)
+{
+    std::string folder = fresh_folder("unwritable");
+    for (const std::vector<std::string> &arguments :
+         {std::vector<std::string>{"--lines", "3", "-o", "missing/a.png"},
+          std::vector<std::string>{"--lines", "3", "-o", "a.png", "--summary", "missing/s.json"},
+          std::vector<std::string>{"--lines", "3", "-o", "/dev/full/a.svg"}}) {
+        RenderRun run = run_render(arguments, folder);
+        EXPECT_EQ(run.status, 1);
+        expect_one_line(run.err);
+        EXPECT_NE(run.err.find("cannot write"), std::string::npos) << run.err;
+        EXPECT_TRUE(folder_names(folder).empty());
+    }
+}
+
+TEST(RenderCommandLine, StrictRefusesASingularGridAndListsItsPoints)
+{
+    std::string folder = fresh_folder("strict");
+    // All offsets 0: the five lines through the origin meet there.
+    RenderRun run = run_render({"--offsets", "0", "--lines", "4", "--strict", "-o", "a.png"}, folder);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("singular"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("singular point at (0, 0)"), std::string::npos) << run.err;
+    EXPECT_TRUE(folder_names(folder).empty());
+    // Without --strict the same grid is drawn, resolved.
+    RenderRun relaxed = run_render({"--offsets", "0", "--lines", "4", "-o", "a.png"}, folder);
+    EXPECT_EQ(relaxed.status, 0) << relaxed.err;
+    EXPECT_EQ(folder_names(folder), std::vector<std::string>{"a.png"});
+}
+
+TEST(RenderCommandLine, PresetsDrawAndLaterOptionsOverrideThem)
+{
+    std::string folder = fresh_folder("presets");
+    for (const char *preset : {"penrose", "anti-penrose", "ammann-beenker", "decagonal", "dodecagonal"}) {
+        RenderRun run = run_render({"--preset", preset, "--lines", "3", "--quiet", "-o", "p.svg"}, folder);
+        EXPECT_EQ(run.status, 0) << preset << ": " << run.err;
+        EXPECT_TRUE(run.err.empty()) << run.err;
+    }
+    // --families after the preset wins; the preset's five offsets then no longer apply.
+    RenderRun run =
+        run_render({"--preset", "penrose", "--families", "7", "--lines", "2", "-o", "p.svg"}, folder);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string svg = read_text(folder + "/p.svg");
+    EXPECT_NE(svg.find("--families 7"), std::string::npos);
+    EXPECT_EQ(svg.find("0.12,0.31"), std::string::npos);
+}
+
+TEST(RenderInterrupt, SignalStopsTheWorkAndLeavesNoFile)
+{
+    for (int signal_number : {SIGINT, SIGTERM}) {
+        std::string folder = fresh_folder("interrupt");
+        RenderRun run =
+            run_render({"--preset", "penrose", "--size", "16000x16000", "--edge", "4", "--threads", "2",
+                        "--summary", "s.json", "-o", "big.png"},
+                       folder, std::chrono::seconds(60), signal_number, std::chrono::milliseconds(300));
+        EXPECT_EQ(run.status, 130) << run.err;
+        EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
+        EXPECT_TRUE(folder_names(folder).empty());
+    }
+}
+
+} // namespace

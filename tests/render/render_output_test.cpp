@@ -1,0 +1,328 @@
+// multigrid_render's files, written in-process through write_picture: the PNG decodes at the right size
+// with its command line, the SVG and PDF are whole, the summary and the cut agree with the closed forms
+// of a complete patch, and a --size picture is covered to its edges.
+#include "render_run.h"
+#include "tiling_draw.h"
+#include "tiling_params.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <png.h>
+#include <random>
+#include <set>
+
+namespace {
+
+using namespace tiling;
+
+TilingParameters patch_record(int families, std::int64_t lines, const std::string &output)
+{
+    TilingParameters p;
+    p.families = families;
+    p.lines = lines;
+    p.edge = 12;
+    p.output = output;
+    return p;
+}
+
+struct DecodedPng {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+    std::string command;
+};
+
+DecodedPng decode_png(const std::string &path)
+{
+    DecodedPng decoded;
+    std::FILE *stream = std::fopen(path.c_str(), "rb");
+    if (stream == nullptr) {
+        ADD_FAILURE() << "cannot open " << path;
+        return decoded;
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    // The simplified reader gives the pixels; the text comes from a second, plain read.
+    if (png_image_begin_read_from_stdio(&image, stream) != 0) {
+        image.format = PNG_FORMAT_RGB;
+        decoded.width = static_cast<int>(image.width);
+        decoded.height = static_cast<int>(image.height);
+        decoded.rgb.resize(PNG_IMAGE_SIZE(image));
+        png_image_finish_read(&image, nullptr, decoded.rgb.data(), 0, nullptr);
+    }
+    png_image_free(&image);
+    std::rewind(stream);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, stream);
+        png_read_info(png, info);
+        png_textp texts = nullptr;
+        int count = png_get_text(png, info, &texts, nullptr);
+        for (int i = 0; i < count; ++i) {
+            if (std::string(texts[i].key) == "Command") {
+                decoded.command = texts[i].text;
+            }
+        }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(stream);
+    return decoded;
+}
+
+// Every tag closed in order, attributes quoted, nothing after the root: enough to call a file well formed
+// for the writer's own plain XML (no CDATA, no entities beyond &amp; &lt; &gt;).
+bool well_formed_xml(const std::string &text)
+{
+    std::vector<std::string> open;
+    std::size_t at = text.find("?>");
+    if (text.rfind("<?xml", 0) != 0 || at == std::string::npos) {
+        return false;
+    }
+    bool seen_root = false;
+    for (at = text.find('<', at); at != std::string::npos; at = text.find('<', at)) {
+        std::size_t end = text.find('>', at);
+        if (end == std::string::npos) {
+            return false;
+        }
+        std::string tag = text.substr(at + 1, end - at - 1);
+        if (std::count(tag.begin(), tag.end(), '"') % 2 != 0 || tag.find('<') != std::string::npos) {
+            return false;
+        }
+        if (tag[0] == '/') {
+            if (open.empty() || open.back() != tag.substr(1)) {
+                return false;
+            }
+            open.pop_back();
+        } else if (tag.back() != '/') {
+            if (open.empty() && seen_root) {
+                return false;
+            }
+            open.push_back(tag.substr(0, tag.find(' ')));
+            seen_root = true;
+        }
+        at = end;
+    }
+    return open.empty() && seen_root;
+}
+
+// The number after "key": in the summary (its writer puts one space after each colon).
+std::int64_t json_integer(const std::string &json, const std::string &key)
+{
+    std::size_t at = json.find("\"" + key + "\": ");
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "no " << key;
+        return -1;
+    }
+    return std::strtoll(json.c_str() + at + key.size() + 4, nullptr, 10);
+}
+
+struct ShapeEntry {
+    std::int64_t count = -1;
+    double acute = -1;
+    double obtuse = -1;
+};
+
+ShapeEntry shape_entry(const std::string &json, int shape)
+{
+    ShapeEntry entry;
+    std::string head = "{\"class\": " + std::to_string(shape) + ", \"count\": ";
+    std::size_t at = json.find(head);
+    if (at == std::string::npos) {
+        return entry;
+    }
+    char *end = nullptr;
+    entry.count = std::strtoll(json.c_str() + at + head.size(), &end, 10);
+    const char *angles = std::strstr(end, "\"angles_degrees\": [");
+    if (angles != nullptr) {
+        entry.acute = std::strtod(angles + 19, &end);
+        entry.obtuse = std::strtod(end + 1, nullptr);
+    }
+    return entry;
+}
+
+// Every "Mx yLx y" segment of a cut file, after its description.
+std::vector<std::array<double, 4>> cut_segments(const std::string &svg)
+{
+    std::vector<std::array<double, 4>> segments;
+    std::size_t at = svg.find("</desc>");
+    for (at = svg.find('M', at); at != std::string::npos; at = svg.find('M', at + 1)) {
+        const char *p = svg.c_str() + at + 1;
+        char *end = nullptr;
+        std::array<double, 4> segment{};
+        segment[0] = std::strtod(p, &end);
+        segment[1] = std::strtod(end, &end);
+        if (*end != 'L') {
+            ADD_FAILURE() << "not a segment at " << at;
+            break;
+        }
+        segment[2] = std::strtod(end + 1, &end);
+        segment[3] = std::strtod(end, &end);
+        segments.push_back(segment);
+    }
+    return segments;
+}
+
+std::int64_t pairs(int n)
+{
+    return static_cast<std::int64_t>(n) * (n - 1) / 2;
+}
+
+TEST(RenderOutput, PngDecodesAtItsSizeWithTheCommandLine)
+{
+    std::string folder = fresh_folder("png");
+    TilingParameters p = patch_record(5, 4, folder + "/patch.png");
+    p.offsets = {0.12, 0.31, 0.27, 0.43, 0.35};
+    ASSERT_EQ(write_picture(p, {}).status, 0);
+    PreparedGrid grid = prepare_grid(make_multigrid(p));
+    PictureSize size = picture_size(p, grid, make_region(p, grid));
+    DecodedPng png = decode_png(p.output);
+    EXPECT_EQ(png.width, size.width);
+    EXPECT_EQ(png.height, size.height);
+    EXPECT_EQ(png.command, command_line(p));
+    // The corner lies outside the 2N-gon: background.
+    ASSERT_FALSE(png.rgb.empty());
+    EXPECT_EQ(png.rgb[0], 255);
+    EXPECT_EQ(png.rgb[1], 255);
+    EXPECT_EQ(png.rgb[2], 255);
+    EXPECT_EQ(folder_names(folder), std::vector<std::string>{"patch.png"});
+}
+
+// The encoder deflates pieces of 16 rows on its threads and keeps at most two per thread ahead of the
+// writer: a picture of many pieces must decode to exactly the pixels drawn, for any thread count.
+TEST(RenderOutput, PngHoldsExactlyThePixelsDrawn)
+{
+    std::string folder = fresh_folder("png_pieces");
+    TilingParameters p;
+    p.families = 7;
+    p.width = 37;
+    p.height = 1500;
+    p.edge = 11;
+    p.style.colour = ColourMode::orientation;
+    p.output = folder + "/tall.png";
+    PreparedGrid grid = prepare_grid(make_multigrid(p));
+    Region region = make_region(p, grid);
+    std::vector<std::uint8_t> drawn(std::size_t{37} * 1500 * 4);
+    draw_pixels(grid, region, p.style, make_view(p, grid, region), {drawn.data(), 37, 1500, 37 * 4}, {});
+    for (int threads : {1, 3, 0}) {
+        p.threads = threads;
+        DrawOptions options;
+        options.threads = threads;
+        ASSERT_EQ(write_picture(p, options).status, 0);
+        DecodedPng png = decode_png(p.output);
+        ASSERT_EQ(png.rgb.size(), std::size_t{37} * 1500 * 3) << threads;
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < std::size_t{37} * 1500; ++i) {
+            differing += png.rgb[3 * i] != drawn[4 * i + 2] || png.rgb[3 * i + 1] != drawn[4 * i + 1] ||
+                         png.rgb[3 * i + 2] != drawn[4 * i];
+        }
+        EXPECT_EQ(differing, 0u) << threads;
+    }
+}
+
+TEST(RenderOutput, SvgAndPdfAreWhole)
+{
+    std::string folder = fresh_folder("vector");
+    for (ColourMode mode : {ColourMode::shape, ColourMode::vertex_index}) {
+        TilingParameters p = patch_record(7, 3, folder + "/patch.svg");
+        p.style.colour = mode;
+        RenderResult result = write_picture(p, {});
+        ASSERT_EQ(result.status, 0);
+        std::string svg = read_text(p.output);
+        EXPECT_TRUE(well_formed_xml(svg));
+        std::size_t uses = 0;
+        for (std::size_t at = svg.find("<use "); at != std::string::npos; at = svg.find("<use ", at + 1)) {
+            ++uses;
+        }
+        EXPECT_EQ(uses, static_cast<std::size_t>(pairs(7) * 9));
+        EXPECT_EQ(result.rhombi, uses);
+    }
+    TilingParameters p = patch_record(7, 3, folder + "/patch.pdf");
+    ASSERT_EQ(write_picture(p, {}).status, 0);
+    std::string pdf = read_text(p.output);
+    EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
+    EXPECT_NE(pdf.find("/Type /Page"), std::string::npos);
+    EXPECT_NE(pdf.find("%%EOF", pdf.size() - 8), std::string::npos);
+}
+
+// V = 1 + N L + C(N,2) L^2, E = N L + 2 C(N,2) L^2; every shape class holds L^2 per pair of that class.
+TEST(RenderOutput, SummaryAndCutMatchTheClosedFormsOfACompletePatch)
+{
+    std::string folder = fresh_folder("summary");
+    std::mt19937 random(20261222);
+    for (int n : {3, 4, 5, 6, 7, 10, 12}) {
+        for (std::int64_t lines : {1, 2, 5}) {
+            SCOPED_TRACE("N=" + std::to_string(n) + " L=" + std::to_string(lines));
+            TilingParameters p = patch_record(n, lines, folder + "/cut.svg");
+            p.random_offsets_seed = random();
+            p.cut = true;
+            p.summary = folder + "/summary.json";
+            ASSERT_EQ(write_picture(p, {}).status, 0);
+            std::string json = read_text(p.summary);
+            std::int64_t faces = pairs(n) * lines * lines;
+            std::int64_t edges = n * lines + 2 * faces;
+            EXPECT_EQ(json_integer(json, "rhombi"), faces);
+            EXPECT_EQ(json_integer(json, "vertices"), 1 + n * lines + faces);
+            EXPECT_EQ(json_integer(json, "edges"), edges);
+            EXPECT_EQ(json_integer(json, "euler_characteristic"), 1);
+            for (int shape = 1; shape <= n / 2; ++shape) {
+                std::int64_t of_class = 0;
+                for (int r = 0; r < n; ++r) {
+                    for (int s = r + 1; s < n; ++s) {
+                        of_class += shape_class(n, r, s) == shape;
+                    }
+                }
+                ShapeEntry entry = shape_entry(json, shape);
+                EXPECT_EQ(entry.count, of_class * lines * lines) << shape;
+                EXPECT_NEAR(entry.acute, shape * 180.0 / n, 1e-9);
+                EXPECT_NEAR(entry.obtuse, 180 - shape * 180.0 / n, 1e-9);
+            }
+            // The cut: E segments, no two alike (end points to the hundredth of a pixel).
+            std::string svg = read_text(p.output);
+            EXPECT_TRUE(well_formed_xml(svg));
+            std::set<std::pair<std::pair<long, long>, std::pair<long, long>>> seen;
+            std::int64_t count = 0;
+            for (const auto &segment : cut_segments(svg)) {
+                std::pair<long, long> a{std::lround(segment[0] * 100), std::lround(segment[1] * 100)};
+                std::pair<long, long> b{std::lround(segment[2] * 100), std::lround(segment[3] * 100)};
+                seen.insert(a < b ? std::pair{a, b} : std::pair{b, a});
+                ++count;
+            }
+            EXPECT_EQ(count, edges);
+            EXPECT_EQ(static_cast<std::int64_t>(seen.size()), edges);
+        }
+    }
+}
+
+TEST(RenderOutput, SizedPictureIsCoveredToItsEdges)
+{
+    std::string folder = fresh_folder("cover");
+    TilingParameters p;
+    p.families = 5;
+    p.width = 321;
+    p.height = 123;
+    p.edge = 9;
+    p.centre = {1e5, -3e4};
+    p.rotate_degrees = 17;
+    p.style.stroke = false;
+    p.style.background = {0, 1, 0}; // in no palette
+    for (int families : {5, 8}) {
+        p.families = families;
+        p.output = folder + "/cover.png";
+        ASSERT_EQ(write_picture(p, {}).status, 0);
+        DecodedPng png = decode_png(p.output);
+        ASSERT_EQ(png.width, 321);
+        ASSERT_EQ(png.height, 123);
+        std::size_t background = 0;
+        for (std::size_t i = 0; i < png.rgb.size(); i += 3) {
+            background += png.rgb[i] == 0 && png.rgb[i + 1] == 255 && png.rgb[i + 2] == 0;
+        }
+        EXPECT_EQ(background, 0u) << families;
+    }
+}
+
+} // namespace

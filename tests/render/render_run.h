@@ -1,0 +1,27 @@
+// Starts multigrid_render as a child process in a folder of its own and collects what it printed.
+#pragma once
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <vector>
+
+struct RenderRun {
+    int status = -1; // exit status, or 128 + signal
+    std::string out;
+    std::string err;
+};
+
+// A fresh, empty folder for one test under the build tree's work folder.
+std::string fresh_folder(const std::string &name);
+
+// The names in folder (no dot entries), sorted.
+std::vector<std::string> folder_names(const std::string &folder);
+
+// Runs the program with arguments inside folder. With signal_number, sends it after delay. A run
+// that outlasts timeout is killed and fails the test.
+RenderRun run_render(const std::vector<std::string> &arguments, const std::string &folder,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(60), int signal_number = 0,
+                     std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+
+std::string read_text(const std::string &path);

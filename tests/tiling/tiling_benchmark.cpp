@@ -1,0 +1,122 @@
+// Rhombi per second of the tiling library, one core and every core, for N = 5, 10 and 64 from 10^3 to
+// 10^7 rhombi, complete patches and covers. The sink sums a coordinate and the vertex index of every
+// rhombus so nothing is optimised away. max_rss_mb is the process's peak so far (the benchmarks run
+// from small to large, so it shows the growth; run one size alone for its own peak).
+#include "tiling.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct alignas(64) Sum {
+    double x = 0;
+    std::int64_t index = 0;
+};
+
+double max_rss_mb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// A region of about `target` rhombi: the complete patch of sqrt(target / C(N,2)) lines, or a square
+// holding that many: rhombi cover the tiling plane at sum_{i<j} |sin(t_i - t_j)| per unit of the grid
+// plane, which the tiling plane stretches by det(sum_k e_k e_k^T).
+tiling::Region region_of(const tiling::PreparedGrid &grid, bool cover, double target)
+{
+    const int n = grid.families;
+    if (!cover) {
+        const double pairs = n * (n - 1) / 2.0;
+        return tiling::complete_patch(std::max<std::int64_t>(1, std::llround(std::sqrt(target / pairs))));
+    }
+    double density = 0;
+    double xx = 0, xy = 0, yy = 0;
+    for (const tiling::Vec2 e : grid.normals) {
+        xx += e.x * e.x;
+        xy += e.x * e.y;
+        yy += e.y * e.y;
+    }
+    for (int i = 0; i < n; ++i) {
+        for (int j = i + 1; j < n; ++j) {
+            density += std::abs(std::sin(grid.grid.directions[static_cast<std::size_t>(j)] -
+                                         grid.grid.directions[static_cast<std::size_t>(i)]));
+        }
+    }
+    density /= xx * yy - xy * xy;
+    const double half = std::sqrt(target / density) / 2;
+    return tiling::cover_rect(-half + 0.25, -half + 0.5, half + 0.25, half + 0.5);
+}
+
+void generate_rhombi(benchmark::State &state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const double target = std::pow(10.0, static_cast<double>(state.range(1)));
+    const bool cover = state.range(2) != 0;
+    const int threads = state.range(3) == 0 ? static_cast<int>(std::thread::hardware_concurrency()) : 1;
+    // Generic offsets: no singular points.
+    tiling::Multigrid multigrid = tiling::regular_multigrid(n, 0);
+    for (int k = 0; k < n; ++k) {
+        multigrid.offsets[static_cast<std::size_t>(k)] =
+            0.1 + 0.61803398875 * k - std::floor(0.61803398875 * k);
+    }
+    const tiling::PreparedGrid grid = tiling::prepare_grid(multigrid);
+    const tiling::Region region = region_of(grid, cover, target);
+    tiling::GenerateOptions options;
+    options.threads = threads;
+    options.in_order = state.range(4) != 0;
+    std::vector<Sum> sums(static_cast<std::size_t>(threads));
+    std::uint64_t rhombi = 0;
+    for (auto _ : state) {
+        const tiling::GenerateResult result =
+            tiling::generate(grid, region, options, [&](int worker, std::span<const tiling::Rhombus> batch) {
+                Sum &sum = sums[static_cast<std::size_t>(worker)];
+                for (const tiling::Rhombus &r : batch) {
+                    sum.x += r.base.x;
+                    sum.index += r.index;
+                }
+            });
+        rhombi += result.rhombi;
+    }
+    for (const Sum &s : sums) {
+        benchmark::DoNotOptimize(s.x);
+        benchmark::DoNotOptimize(s.index);
+    }
+    state.counters["rhombi"] = static_cast<double>(rhombi) / static_cast<double>(state.iterations());
+    state.counters["rhombi_per_s"] =
+        benchmark::Counter(static_cast<double>(rhombi), benchmark::Counter::kIsRate);
+    state.counters["per_core_per_s"] =
+        benchmark::Counter(static_cast<double>(rhombi) / threads, benchmark::Counter::kIsRate);
+    state.counters["threads"] = threads;
+    state.counters["max_rss_mb"] = max_rss_mb();
+}
+
+// Arguments: N, log10 of the rhombus target, cover (1) or complete patch (0), one core (1) or all (0),
+// delivered in order on the caller's thread (1) or by the workers (0).
+void arguments(benchmark::internal::Benchmark *b)
+{
+    for (int cover : {0, 1}) {
+        for (int n : {5, 10, 64}) {
+            for (int exponent = 3; exponent <= 7; ++exponent) {
+                for (int one_core : {1, 0}) {
+                    b->Args({n, exponent, cover, one_core, 0});
+                }
+            }
+            b->Args({n, 7, cover, 0, 1});
+        }
+    }
+}
+
+BENCHMARK(generate_rhombi)
+    ->Apply(arguments)
+    ->ArgNames({"N", "log10", "cover", "one_core", "in_order"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,123 @@
+// The multigrid itself: defaults, checks, the prepared coefficients and the plain geometry.
+#include "tiling.h"
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <sstream>
+
+namespace tiling {
+
+Multigrid regular_multigrid(int families, double offset)
+{
+    Multigrid grid;
+    for (int k = 0; k < families; ++k) {
+        grid.directions.push_back(k * std::numbers::pi / families);
+        grid.offsets.push_back(offset);
+    }
+    return grid;
+}
+
+std::string check_multigrid(const Multigrid &grid)
+{
+    const auto n = grid.directions.size();
+    std::ostringstream out;
+    if (n < MIN_FAMILIES || n > MAX_FAMILIES) {
+        out << "families " << n << " not in " << MIN_FAMILIES << ".." << MAX_FAMILIES;
+        return out.str();
+    }
+    if (grid.offsets.size() != n) {
+        out << "offsets " << grid.offsets.size() << " for " << n << " families";
+        return out.str();
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!std::isfinite(grid.directions[k])) {
+            out << "direction " << k << " is " << grid.directions[k];
+            return out.str();
+        }
+        // Beyond this the offset's own rounding is coarser than the 1e-9 promised for positions.
+        if (!std::isfinite(grid.offsets[k]) || std::abs(grid.offsets[k]) > 1e6) {
+            out << "offset " << k << " is " << grid.offsets[k];
+            return out.str();
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = i + 1; j < n; ++j) {
+            if (std::abs(std::sin(grid.directions[j] - grid.directions[i])) < MIN_DIRECTION_SINE) {
+                out << "directions " << i << " and " << j << " are parallel";
+                return out.str();
+            }
+        }
+    }
+    return "";
+}
+
+PreparedGrid prepare_grid(const Multigrid &grid)
+{
+    PreparedGrid prepared;
+    prepared.grid = grid;
+    const int n = static_cast<int>(grid.directions.size());
+    prepared.families = n;
+    for (double t : grid.directions) {
+        prepared.normals.push_back({std::cos(t), std::sin(t)});
+    }
+    // Fixed seed: keys are the same in every run and every process.
+    std::mt19937_64 random(0x6d756c7469677269ULL);
+    for (int k = 0; k < n; ++k) {
+        prepared.vertex_key_steps.push_back(random() | 1U);
+    }
+    prepared.pair_coefficients.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            const Vec2 a = prepared.normals[static_cast<std::size_t>(i)];
+            const Vec2 b = prepared.normals[static_cast<std::size_t>(j)];
+            prepared.pair_coefficients[static_cast<std::size_t>(i * n + j)] =
+                static_cast<long double>(a.x) * b.y - static_cast<long double>(a.y) * b.x;
+        }
+    }
+    return prepared;
+}
+
+void rhombus_corners(const PreparedGrid &grid, const Rhombus &rhombus, Vec2 corners[4])
+{
+    const Vec2 er = grid.normals[static_cast<std::size_t>(rhombus.family_r)];
+    const Vec2 es = grid.normals[static_cast<std::size_t>(rhombus.family_s)];
+    const Vec2 b = rhombus.base;
+    corners[0] = b;
+    corners[1] = {b.x + er.x, b.y + er.y};
+    corners[2] = {b.x + er.x + es.x, b.y + er.y + es.y};
+    corners[3] = {b.x + es.x, b.y + es.y};
+}
+
+Vec2 crossing_point(const PreparedGrid &grid, int r, int s, double n_r, double n_s)
+{
+    const Vec2 er = grid.normals[static_cast<std::size_t>(r)];
+    const Vec2 es = grid.normals[static_cast<std::size_t>(s)];
+    const long double cross = grid.pair_coefficients[static_cast<std::size_t>(r * grid.families + s)];
+    const long double u = static_cast<long double>(n_r) - grid.grid.offsets[static_cast<std::size_t>(r)];
+    const long double v = static_cast<long double>(n_s) - grid.grid.offsets[static_cast<std::size_t>(s)];
+    return {static_cast<double>((u * es.y - v * er.y) / cross),
+            static_cast<double>((v * er.x - u * es.x) / cross)};
+}
+
+Vec2 grid_to_tiling(const PreparedGrid &grid, Vec2 x, Vec2 origin)
+{
+    long double tx = -static_cast<long double>(origin.x);
+    long double ty = -static_cast<long double>(origin.y);
+    for (int k = 0; k < grid.families; ++k) {
+        const Vec2 e = grid.normals[static_cast<std::size_t>(k)];
+        const long double lambda = static_cast<long double>(x.x) * e.x + static_cast<long double>(x.y) * e.y +
+                                   grid.grid.offsets[static_cast<std::size_t>(k)];
+        tx += lambda * e.x;
+        ty += lambda * e.y;
+    }
+    return {static_cast<double>(tx), static_cast<double>(ty)};
+}
+
+int shape_class(int families, int r, int s)
+{
+    const int d = std::abs(r - s);
+    return std::min(d, families - d);
+}
+
+} // namespace tiling

@@ -1,0 +1,178 @@
+// Tiling: de Bruijn's dual of any multigrid, streamed. N >= 3 families of parallel lines (up to
+// MAX_FAMILIES), any directions and offsets; every crossing of two lines of different families becomes
+// one rhombus whose corners come from the closed form f = sum_k K_k(x) e_k (edge length 1; a picture
+// scales it). Two kinds of region: the complete patch of L lines per family (a centrally symmetric
+// 2N-gon of C(N,2)·L² rhombi) and the cover of a rectangle of the tiling plane (every rhombus that meets
+// it, so the rectangle has no gap at its edges).
+//
+// Exactness: which rhombi exist and which corners they have never depends on a rounding. The side of a
+// crossing relative to a third line is decided by a filtered test: the double result is trusted
+// only when it is farther from the line than its proven error bound plus the tie tolerance; otherwise
+// one function of the three lines alone (the same whichever of their three crossings asks, evaluated
+// in extended precision) decides: within 2^-40 (relative to the lines' numbers and offsets) the three
+// lines meet there (a singular point; the rounding of cos and sin only moves lines that meet in the
+// grid the caller meant about 1e-16 apart), and the tie is broken as if the offsets were moved by a
+// generic infinitesimal amount (g_k + eps^(k+1)), which keeps the result a valid rhombus tiling;
+// beyond it, the sign of that function. Every singular point is reported once, with the lines through
+// it; a cover reports those whose 2m-gon meets the rectangle.
+//
+// Precision: double throughout; rhombus positions are relative to the region's own origin (the centre
+// of the patch, or of the rectangle), so a patch far from the grid's origin or with 10^4 lines per
+// family keeps 1e-9 of an edge.
+//
+// Memory: the prepared grid holds O(N²) coefficients; generation holds O(N) per worker plus the batches
+// in flight, so memory grows with the number of lines and the output, never with the number of rhombi.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tiling {
+
+constexpr int MIN_FAMILIES = 3;
+constexpr int MAX_FAMILIES = 256;
+// Two directions closer than this to parallel (|sin of their difference|) are refused: their crossings
+// would lie arbitrarily far away and their rhombi would be needles.
+constexpr double MIN_DIRECTION_SINE = 1e-6;
+
+struct Vec2 {
+    double x;
+    double y;
+};
+
+// Family k has unit normal e_k = (cos t_k, sin t_k), t_k = directions[k] in radians, and the lines
+// { x : x·e_k + offsets[k] = n } for every whole n. The edge vector of family k is e_k as well.
+struct Multigrid {
+    std::vector<double> directions;
+    std::vector<double> offsets;
+};
+
+// t_k = k·pi/N (an even N gives N distinct directions) and every offset equal to `offset`.
+Multigrid regular_multigrid(int families, double offset);
+
+// "" when the multigrid is usable, else a one-line reason naming the bad value: too few or too many
+// families, sizes that differ, a NaN or infinite value, two (nearly) parallel directions.
+std::string check_multigrid(const Multigrid &grid);
+
+// The multigrid with everything generation needs precomputed (normals, the coefficients of every
+// family in the basis of every pair, error bounds, vertex keys). Build once, share read-only between
+// threads. Precondition: check_multigrid(grid) is "".
+struct PreparedGrid {
+    Multigrid grid;
+    int families = 0;
+    std::vector<Vec2> normals;                   // e_k, also the edge vectors
+    std::vector<std::uint64_t> vertex_key_steps; // key(K) = sum_k K_k·step_k (mod 2^64), random odd steps
+    std::vector<long double> pair_coefficients;  // private to the library: e_i x e_j at [i·N + j]
+};
+PreparedGrid prepare_grid(const Multigrid &grid);
+
+// Lines first_line .. first_line + lines - 1 of every family; each K_k is clamped to
+// [first_line, first_line + lines]. Its origin is the 2N-gon's centre, sum_k (first_line + lines/2)·e_k.
+struct CompletePatch {
+    std::int64_t lines = 0;
+    std::int64_t first_line = 0;
+};
+
+// The axis-parallel rectangle [x0, x1] x [y0, y1] of the tiling plane (absolute coordinates: the
+// vertex of K-vector K lies at sum_k K_k·e_k). Its origin is the rectangle's centre.
+struct CoverRect {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+struct Region {
+    enum class Kind { complete_patch, cover_rect };
+    Kind kind = Kind::complete_patch;
+    CompletePatch patch;
+    CoverRect rect;
+};
+
+Region complete_patch(std::int64_t lines); // first_line = -(lines / 2), so the patch sits around x = 0
+Region cover_rect(double x0, double y0, double x1, double y1);
+
+// "" when generate can take the region, else a one-line reason naming the bad value: no lines, lines
+// or coordinates beyond 2^40 (where a double no longer keeps 1e-9 of an edge), an empty or
+// non-finite rectangle.
+std::string check_region(const Region &region);
+
+// The region's origin in absolute tiling-plane coordinates; rhombus positions are relative to it.
+Vec2 region_origin(const PreparedGrid &grid, const Region &region);
+
+// Bounds of the region's rhombi relative to the origin: for a complete patch the 2N-gon's exact
+// extent; for a cover the rectangle grown by the widest rhombus that can reach into it.
+struct Bounds {
+    double x0, y0, x1, y1;
+};
+Bounds region_bounds(const PreparedGrid &grid, const Region &region);
+
+// Exactly C(N,2)·L² for a complete patch; for a cover an upper bound (used to refuse huge requests
+// before any work).
+std::uint64_t rhombus_count_bound(const PreparedGrid &grid, const Region &region);
+
+// One rhombus: the crossing of line line_r of family family_r with line line_s of family family_s
+// (family_r < family_s). Its corners are base, base + e_r, base + e_r + e_s, base + e_s (in that order),
+// where base is the vertex whose K-vector has K_r = line_r, K_s = line_s and K_k = the side of the
+// crossing for every other k. Positions are relative to the region's origin.
+struct Rhombus {
+    Vec2 base;
+    std::int64_t line_r;
+    std::int64_t line_s;
+    std::int64_t index; // sum of the K-vector at base: the vertex index (the pentagrid index for N = 5)
+    std::uint64_t key;  // vertex key of base; corner keys add vertex_key_steps[r] and/or [s]
+    std::int16_t family_r;
+    std::int16_t family_s;
+    bool singular; // its crossing lies on a third line: decided by the perturbation
+};
+
+// The four corners of a rhombus, in the order above.
+void rhombus_corners(const PreparedGrid &grid, const Rhombus &rhombus, Vec2 corners[4]);
+
+// The crossing of line n_r of family r with line n_s of family s, in the grid plane.
+Vec2 crossing_point(const PreparedGrid &grid, int r, int s, double n_r, double n_s);
+
+// Where a grid-plane point lands in the tiling plane without the rounding of the K-vector:
+// sum_k (x·e_k + g_k)·e_k - origin. Grid and tiling drawn through it overlay, scaled to match.
+Vec2 grid_to_tiling(const PreparedGrid &grid, Vec2 x, Vec2 origin);
+
+// shape class of the pair (r, s): min(d, N - d) for d = |r - s|.
+int shape_class(int families, int r, int s);
+
+// A point where m >= 3 lines meet, found once however many of its C(m,2) crossings are visited.
+struct SingularLine {
+    int family;
+    std::int64_t line;
+};
+struct SingularPoint {
+    Vec2 position;                   // grid plane
+    Vec2 tiling_position;            // centre of its 2m-gon in the tiling plane, relative to the origin
+    std::vector<SingularLine> lines; // by family
+};
+
+struct GenerateOptions {
+    int threads = 1; // 0: every core; a small region takes fewer (about one per 8192 side tests)
+    // true: the sink is called on the caller's thread only, with batches in one fixed order (the same
+    // for any thread count). false: the sink is called from the workers at once, worker in [0, threads).
+    bool in_order = true;
+    const std::atomic<bool> *cancel = nullptr;          // polled between batches; set: stop early
+    std::function<void(double done_fraction)> progress; // called on the caller's thread, now and then
+};
+
+using RhombusSink = std::function<void(int worker, std::span<const Rhombus> batch)>;
+
+struct GenerateResult {
+    std::uint64_t rhombi = 0;                   // delivered to the sink
+    std::vector<SingularPoint> singular_points; // sorted by family then line of their first two lines
+    bool cancelled = false;
+};
+
+// Streams every rhombus of the region to the sink in batches (a batch never spans two units of work;
+// with in_order the same batches in the same order for any thread count). Preconditions:
+// check_multigrid and check_region pass. Exceptions thrown by the sink stop the workers and are
+// rethrown here.
+GenerateResult generate(const PreparedGrid &grid, const Region &region, const GenerateOptions &options,
+                        const RhombusSink &sink);
+
+} // namespace tiling

@@ -1,0 +1,257 @@
+// Two passes: generation bins every rhombus that reaches the picture
+// into the horizontal bands it touches (12 bytes each, in blocks so no bin over-allocates), then every thread
+// takes whole bands and draws their fills, then their owned edges, so each pixel row is written by one thread
+// only.
+#include "raster.h"
+#include "tiling_draw.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <thread>
+#include <tuple>
+
+namespace tiling {
+
+namespace {
+
+constexpr int BAND_ROWS = 64;
+constexpr int BLOCK_RHOMBI = 256;
+
+struct Placed {
+    float x, y;          // base corner, pixels
+    std::uint8_t r, s;   // families (at most 256 of them)
+    std::uint16_t paint; // into the colour table
+};
+
+struct Bin {
+    std::vector<std::unique_ptr<std::array<Placed, BLOCK_RHOMBI>>> blocks;
+    int last_used = BLOCK_RHOMBI;
+
+    void push(const Placed &placed)
+    {
+        if (last_used == BLOCK_RHOMBI) {
+            blocks.push_back(std::make_unique<std::array<Placed, BLOCK_RHOMBI>>());
+            last_used = 0;
+        }
+        (*blocks.back())[static_cast<std::size_t>(last_used++)] = placed;
+    }
+
+    template <typename Visit> void for_each(Visit visit) const
+    {
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
+            int used = b + 1 == blocks.size() ? last_used : BLOCK_RHOMBI;
+            for (int i = 0; i < used; ++i) {
+                visit((*blocks[b])[static_cast<std::size_t>(i)]);
+            }
+        }
+    }
+};
+
+int resolved_threads(int threads)
+{
+    if (threads > 0) {
+        return threads;
+    }
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+} // namespace
+
+DrawResult draw_pixels(const PreparedGrid &grid, const Region &region, const DrawStyle &style,
+                       const View &view, PixelBuffer buffer, const DrawOptions &options)
+{
+    DrawResult result;
+    int width = buffer.width;
+    int height = buffer.height;
+    std::uint32_t background =
+        argb_opaque(style.background.red, style.background.green, style.background.blue);
+    for (int y = 0; y < height; ++y) {
+        auto *row =
+            reinterpret_cast<std::uint32_t *>(buffer.pixels + static_cast<std::ptrdiff_t>(y) * buffer.stride);
+        std::fill_n(row, width, background);
+    }
+    if (width <= 0 || height <= 0) {
+        return result;
+    }
+    int n = grid.families;
+    double angle = view.rotate_degrees * std::numbers::pi / 180;
+    double c = std::cos(angle);
+    double s = std::sin(angle);
+    // Tiling plane (relative to the region's origin) to pixels: p -> centre_pixel + M (p + shift).
+    auto to_pixel_vector = [&](Vec2 v) {
+        return Vec2{view.scale * (c * v.x - s * v.y), -view.scale * (s * v.x + c * v.y)};
+    };
+    Vec2 origin = region_origin(grid, region);
+    Vec2 shift = {origin.x - view.centre.x, origin.y - view.centre.y};
+    Vec2 shift_pixels = to_pixel_vector(shift);
+    Vec2 centre_pixels = {width / 2.0 + shift_pixels.x, height / 2.0 + shift_pixels.y};
+    std::vector<PointF> edges(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        Vec2 e = to_pixel_vector(grid.normals[static_cast<std::size_t>(k)]);
+        edges[static_cast<std::size_t>(k)] = {static_cast<float>(e.x), static_cast<float>(e.y)};
+    }
+    std::vector<std::uint32_t> pair_colours(static_cast<std::size_t>(n * n));
+    std::vector<std::uint8_t> first_corner(static_cast<std::size_t>(n * n));
+    for (int r = 0; r < n; ++r) {
+        for (int t = r + 1; t < n; ++t) {
+            Rgb colour = pair_colour(style, grid, r, t);
+            pair_colours[static_cast<std::size_t>(r * n + t)] =
+                argb_opaque(colour.red, colour.green, colour.blue);
+            first_corner[static_cast<std::size_t>(r * n + t)] =
+                static_cast<std::uint8_t>(owned_edges_first_corner(grid, r, t));
+        }
+    }
+    // The pair colours are at r * n + s (below n * n - n, so within 16 bits), then the six vertex-index
+    // colours.
+    std::size_t vertex_paint = static_cast<std::size_t>(n * n - n);
+    pair_colours.resize(vertex_paint + 6);
+    for (int i = 0; i < 6; ++i) {
+        Rhombus probe{};
+        probe.index = i;
+        Rgb colour = rhombus_colour(style, grid, probe);
+        pair_colours[vertex_paint + static_cast<std::size_t>(i)] =
+            argb_opaque(colour.red, colour.green, colour.blue);
+    }
+    float margin = static_cast<float>((style.stroke ? style.stroke_width : 0) + 1);
+    int bands = (height + BAND_ROWS - 1) / BAND_ROWS;
+    int threads = resolved_threads(options.threads);
+    std::vector<std::vector<Bin>> bins(static_cast<std::size_t>(threads));
+    for (auto &worker_bins : bins) {
+        worker_bins.resize(static_cast<std::size_t>(bands));
+    }
+
+    GenerateOptions generate_options;
+    generate_options.threads = threads;
+    generate_options.in_order = false;
+    generate_options.cancel = options.cancel;
+    if (options.progress) {
+        generate_options.progress = [&options](double done) { options.progress(0.6 * done); };
+    }
+    GenerateResult generated =
+        generate(grid, region, generate_options, [&](int worker, std::span<const Rhombus> batch) {
+            std::vector<Bin> &own = bins[static_cast<std::size_t>(worker)];
+            for (const Rhombus &rhombus : batch) {
+                PointF er = edges[static_cast<std::size_t>(rhombus.family_r)];
+                PointF es = edges[static_cast<std::size_t>(rhombus.family_s)];
+                Vec2 base = to_pixel_vector(rhombus.base);
+                float x = static_cast<float>(centre_pixels.x + base.x);
+                float y = static_cast<float>(centre_pixels.y + base.y);
+                float x_low = x + std::min(0.0f, er.x) + std::min(0.0f, es.x);
+                float x_high = x + std::max(0.0f, er.x) + std::max(0.0f, es.x);
+                float y_low = y + std::min(0.0f, er.y) + std::min(0.0f, es.y) - margin;
+                float y_high = y + std::max(0.0f, er.y) + std::max(0.0f, es.y) + margin;
+                if (!(x_high > -margin && x_low < static_cast<float>(width) + margin && y_high > 0 &&
+                      y_low < static_cast<float>(height))) {
+                    continue;
+                }
+                std::size_t pair = static_cast<std::size_t>(rhombus.family_r * n + rhombus.family_s);
+                std::size_t paint =
+                    style.colour == ColourMode::vertex_index
+                        ? vertex_paint + static_cast<std::size_t>(((rhombus.index % 6) + 6) % 6)
+                        : pair;
+                Placed placed{x, y, static_cast<std::uint8_t>(rhombus.family_r),
+                              static_cast<std::uint8_t>(rhombus.family_s), static_cast<std::uint16_t>(paint)};
+                int first = std::max(0, static_cast<int>(std::floor(y_low / BAND_ROWS)));
+                int last = std::min(bands - 1, static_cast<int>(std::floor(y_high / BAND_ROWS)));
+                for (int band = first; band <= last; ++band) {
+                    own[static_cast<std::size_t>(band)].push(placed);
+                }
+            }
+        });
+    result.rhombi = generated.rhombi;
+    result.singular_points = std::move(generated.singular_points);
+    result.cancelled = generated.cancelled;
+    if (result.cancelled) {
+        return result;
+    }
+
+    std::vector<std::array<PointF, 2>> outline;
+    for (const auto &side : unowned_outline(grid, region)) {
+        std::array<PointF, 2> ends;
+        for (int i = 0; i < 2; ++i) {
+            Vec2 p = to_pixel_vector(side[static_cast<std::size_t>(i)]);
+            ends[static_cast<std::size_t>(i)] = {static_cast<float>(centre_pixels.x + p.x),
+                                                 static_cast<float>(centre_pixels.y + p.y)};
+        }
+        outline.push_back(ends);
+    }
+    RasterTarget target{buffer.pixels, width, height, buffer.stride};
+    std::uint32_t stroke_colour =
+        argb_opaque(style.stroke_colour.red, style.stroke_colour.green, style.stroke_colour.blue);
+    float stroke_width = static_cast<float>(style.stroke_width);
+    std::atomic<int> next_band{0};
+    std::atomic<int> bands_done{0};
+    auto draw_bands = [&] {
+        std::vector<Placed> scratch;
+        for (int band = next_band++; band < bands; band = next_band++) {
+            if (options.cancel != nullptr && options.cancel->load()) {
+                return;
+            }
+            Rasteriser rasteriser(target, band * BAND_ROWS, (band + 1) * BAND_ROWS);
+            auto corners_of = [&](const Placed &placed, PointF corners[4]) {
+                PointF er = edges[placed.r];
+                PointF es = edges[placed.s];
+                corners[0] = {placed.x, placed.y};
+                corners[1] = {placed.x + er.x, placed.y + er.y};
+                corners[2] = {placed.x + er.x + es.x, placed.y + er.y + es.y};
+                corners[3] = {placed.x + es.x, placed.y + es.y};
+            };
+            // Which worker generated a rhombus varies from run to run; drawn in one fixed order, the
+            // anti-aliased fringes blend alike, so a picture is the same for any thread count.
+            std::vector<Placed> &placed_rhombi = scratch;
+            placed_rhombi.clear();
+            for (const auto &worker_bins : bins) {
+                worker_bins[static_cast<std::size_t>(band)].for_each(
+                    [&](const Placed &placed) { placed_rhombi.push_back(placed); });
+            }
+            std::sort(placed_rhombi.begin(), placed_rhombi.end(), [](const Placed &a, const Placed &b) {
+                return std::tie(a.y, a.x, a.r, a.s) < std::tie(b.y, b.x, b.r, b.s);
+            });
+            for (const Placed &placed : placed_rhombi) {
+                PointF corners[4];
+                corners_of(placed, corners);
+                rasteriser.fill(corners, 4, pair_colours[placed.paint]);
+            }
+            if (style.stroke) {
+                for (const Placed &placed : placed_rhombi) {
+                    PointF corners[4];
+                    corners_of(placed, corners);
+                    int first = first_corner[static_cast<std::size_t>(placed.r * n + placed.s)];
+                    rasteriser.stroke_segment(corners[first], corners[first + 1], stroke_width,
+                                              stroke_colour);
+                    rasteriser.stroke_segment(corners[first + 1], corners[(first + 2) % 4], stroke_width,
+                                              stroke_colour);
+                }
+                for (const auto &side : outline) {
+                    rasteriser.stroke_segment(side[0], side[1], stroke_width, stroke_colour);
+                }
+            }
+            ++bands_done;
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int t = 1; t < threads; ++t) {
+        workers.emplace_back(draw_bands);
+    }
+    if (options.progress) {
+        // The caller's thread reports; the workers draw.
+        workers.emplace_back(draw_bands);
+        while (bands_done.load() < bands && !(options.cancel != nullptr && options.cancel->load())) {
+            options.progress(0.6 + 0.4 * bands_done.load() / bands);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    } else {
+        draw_bands();
+    }
+    for (std::thread &worker : workers) {
+        worker.join();
+    }
+    result.cancelled = options.cancel != nullptr && options.cancel->load();
+    return result;
+}
+
+} // namespace tiling

@@ -1,0 +1,214 @@
+#include "writers.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <thread>
+
+namespace tiling {
+
+namespace {
+
+// Beyond this many rhombi the summary gives no vertex and edge counts: counting them keeps 64 bytes
+// of keys per rhombus.
+constexpr std::uint64_t MAX_COUNTED_RHOMBI = 10'000'000;
+
+std::string number(double value)
+{
+    if (!std::isfinite(value)) {
+        return "null";
+    }
+    char text[64];
+    auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    (void)error;
+    return std::string(text, end);
+}
+
+std::string json_string(const std::string &text)
+{
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            quoted += escape;
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
+std::string number_list(const std::vector<double> &values)
+{
+    std::string text = "[";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + number(values[i]);
+    }
+    return text + "]";
+}
+
+std::uint64_t edge_id(std::uint64_t lower_key, int family)
+{
+    return lower_key * 0x9e3779b97f4a7c15ull + static_cast<std::uint64_t>(family);
+}
+
+std::uint64_t distinct(std::vector<std::vector<std::uint64_t>> &parts)
+{
+    std::vector<std::uint64_t> all;
+    for (auto &part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+        std::vector<std::uint64_t>().swap(part);
+    }
+    std::sort(all.begin(), all.end());
+    return static_cast<std::uint64_t>(std::unique(all.begin(), all.end()) - all.begin());
+}
+
+} // namespace
+
+GenerateResult write_summary(std::FILE *stream, const TilingParameters &parameters, const PictureJob &job)
+{
+    const PreparedGrid &grid = job.grid;
+    int n = grid.families;
+    int threads = job.options.threads > 0 ? job.options.threads : 0;
+    GenerateOptions options;
+    options.threads = threads;
+    options.in_order = false;
+    options.cancel = job.options.cancel;
+    int workers = threads > 0 ? threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    options.threads = workers;
+    bool count_keys = rhombus_count_bound(grid, job.region) <= MAX_COUNTED_RHOMBI;
+    std::vector<std::vector<std::uint64_t>> vertices(static_cast<std::size_t>(workers));
+    std::vector<std::vector<std::uint64_t>> edges(static_cast<std::size_t>(workers));
+    std::vector<std::vector<std::uint64_t>> pair_counts(
+        static_cast<std::size_t>(workers), std::vector<std::uint64_t>(static_cast<std::size_t>(n * n)));
+    GenerateResult result =
+        generate(grid, job.region, options, [&](int worker, std::span<const Rhombus> batch) {
+            auto &counts = pair_counts[static_cast<std::size_t>(worker)];
+            auto &own_vertices = vertices[static_cast<std::size_t>(worker)];
+            auto &own_edges = edges[static_cast<std::size_t>(worker)];
+            for (const Rhombus &rhombus : batch) {
+                ++counts[static_cast<std::size_t>(rhombus.family_r * n + rhombus.family_s)];
+                if (!count_keys) {
+                    continue;
+                }
+                std::uint64_t step_r = grid.vertex_key_steps[static_cast<std::size_t>(rhombus.family_r)];
+                std::uint64_t step_s = grid.vertex_key_steps[static_cast<std::size_t>(rhombus.family_s)];
+                std::uint64_t k = rhombus.key;
+                own_vertices.insert(own_vertices.end(), {k, k + step_r, k + step_r + step_s, k + step_s});
+                own_edges.insert(own_edges.end(), {edge_id(k, rhombus.family_r), edge_id(k, rhombus.family_s),
+                                                   edge_id(k + step_s, rhombus.family_r),
+                                                   edge_id(k + step_r, rhombus.family_s)});
+            }
+        });
+    if (result.cancelled) {
+        return result;
+    }
+    std::string v_text = "null";
+    std::string e_text = "null";
+    std::string euler_text = "null";
+    if (count_keys) {
+        std::uint64_t v = distinct(vertices);
+        std::uint64_t e = distinct(edges);
+        v_text = std::to_string(v);
+        e_text = std::to_string(e);
+        euler_text = std::to_string(static_cast<std::int64_t>(v) - static_cast<std::int64_t>(e) +
+                                    static_cast<std::int64_t>(result.rhombi));
+    }
+    struct ClassCount {
+        std::uint64_t count = 0;
+        double acute = 0;
+    };
+    std::map<int, ClassCount> classes;
+    for (int r = 0; r < n; ++r) {
+        for (int s = r + 1; s < n; ++s) {
+            std::uint64_t count = 0;
+            for (const auto &counts : pair_counts) {
+                count += counts[static_cast<std::size_t>(r * n + s)];
+            }
+            auto [entry, fresh] = classes.try_emplace(shape_class(n, r, s));
+            if (fresh) {
+                Vec2 a = grid.normals[static_cast<std::size_t>(r)];
+                Vec2 b = grid.normals[static_cast<std::size_t>(s)];
+                entry->second.acute =
+                    std::acos(std::min(1.0, std::abs(a.x * b.x + a.y * b.y))) * 180 / std::numbers::pi;
+            }
+            entry->second.count += count;
+        }
+    }
+    static const char *const COLOUR_NAMES[] = {"shape", "pair", "orientation", "vertex-index"};
+    std::vector<double> directions;
+    for (double t : grid.grid.directions) {
+        directions.push_back(t * 180 / std::numbers::pi);
+    }
+    Vec2 origin = region_origin(grid, job.region);
+    Bounds bounds = region_bounds(grid, job.region);
+    std::string out = "{\n";
+    out += "  \"command\": " + json_string(job.command) + ",\n";
+    out += "  \"parameters\": {\n";
+    out += "    \"families\": " + std::to_string(n) + ",\n";
+    out += "    \"directions_degrees\": " + number_list(directions) + ",\n";
+    out += "    \"offsets\": " + number_list(grid.grid.offsets) + ",\n";
+    out += "    \"random_offsets_seed\": " +
+           (parameters.random_offsets_seed ? std::to_string(*parameters.random_offsets_seed) : "null") +
+           ",\n";
+    out += "    \"lines\": " + (parameters.lines > 0 ? std::to_string(parameters.lines) : "null") + ",\n";
+    out += "    \"width\": " + std::to_string(job.width) + ",\n";
+    out += "    \"height\": " + std::to_string(job.height) + ",\n";
+    out += "    \"edge\": " + number(parameters.edge) + ",\n";
+    out += "    \"centre\": " + number_list({job.view.centre.x, job.view.centre.y}) + ",\n";
+    out += "    \"rotate_degrees\": " + number(parameters.rotate_degrees) + ",\n";
+    out +=
+        "    \"colour\": \"" + std::string(COLOUR_NAMES[static_cast<int>(parameters.style.colour)]) + "\",\n";
+    out += "    \"palette\": " + json_string(parameters.style.palette) + ",\n";
+    out += "    \"stroke\": " + std::string(parameters.style.stroke ? "true" : "false") + ",\n";
+    out += "    \"stroke_width\": " + number(parameters.style.stroke_width) + ",\n";
+    out += "    \"stroke_colour\": \"" + hex_colour(parameters.style.stroke_colour) + "\",\n";
+    out += "    \"background\": \"" + hex_colour(parameters.style.background) + "\",\n";
+    out += "    \"output\": " + json_string(parameters.output) + ",\n";
+    out += "    \"cut\": " + std::string(parameters.cut ? "true" : "false") + "\n";
+    out += "  },\n";
+    out += "  \"region\": \"" +
+           std::string(job.region.kind == Region::Kind::complete_patch ? "complete_patch" : "cover") +
+           "\",\n";
+    out += "  \"shape_classes\": [";
+    bool first = true;
+    for (const auto &[shape, entry] : classes) {
+        out += std::string(first ? "\n" : ",\n") + "    {\"class\": " + std::to_string(shape) +
+               ", \"count\": " + std::to_string(entry.count) + ", \"angles_degrees\": [" +
+               number(entry.acute) + ", " + number(180 - entry.acute) + "]}";
+        first = false;
+    }
+    out += "\n  ],\n";
+    out += "  \"vertices\": " + v_text + ",\n";
+    out += "  \"edges\": " + e_text + ",\n";
+    out += "  \"rhombi\": " + std::to_string(result.rhombi) + ",\n";
+    out += "  \"euler_characteristic\": " + euler_text + ",\n";
+    out += "  \"singular_points\": [";
+    first = true;
+    for (const SingularPoint &point : result.singular_points) {
+        out += std::string(first ? "\n" : ",\n") +
+               "    {\"position\": " + number_list({point.position.x, point.position.y}) +
+               ", \"tiling_position\": " + number_list({point.tiling_position.x, point.tiling_position.y}) +
+               ", \"lines\": [";
+        for (std::size_t i = 0; i < point.lines.size(); ++i) {
+            out += (i == 0 ? "[" : ", [") + std::to_string(point.lines[i].family) + ", " +
+                   std::to_string(point.lines[i].line) + "]";
+        }
+        out += "]}";
+        first = false;
+    }
+    out += "\n  ],\n";
+    out += "  \"bounds\": {\"origin\": " + number_list({origin.x, origin.y}) +
+           ", \"relative\": " + number_list({bounds.x0, bounds.y0, bounds.x1, bounds.y1}) + "}\n";
+    out += "}\n";
+    std::fwrite(out.data(), 1, out.size(), stream);
+    return result;
+}
+
+} // namespace tiling

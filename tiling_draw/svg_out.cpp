@@ -1,0 +1,211 @@
+#include "writers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <unordered_set>
+
+namespace tiling {
+
+PixelMap pixel_map(const PreparedGrid &grid, const Region &region, const View &view, int width, int height)
+{
+    double angle = view.rotate_degrees * std::numbers::pi / 180;
+    double c = std::cos(angle);
+    double s = std::sin(angle);
+    PixelMap map{{0, 0}, view.scale * c, -view.scale * s, -view.scale * s, -view.scale * c};
+    Vec2 origin = region_origin(grid, region);
+    Vec2 shift = map.vector({origin.x - view.centre.x, origin.y - view.centre.y});
+    map.centre_pixels = {width / 2.0 + shift.x, height / 2.0 + shift.y};
+    return map;
+}
+
+std::string xml_escaped(const std::string &text)
+{
+    std::string escaped;
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+std::string hex_colour(Rgb colour)
+{
+    auto byte = [](double channel) {
+        return static_cast<int>(std::lround(std::clamp(channel, 0.0, 1.0) * 255));
+    };
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", byte(colour.red), byte(colour.green),
+                  byte(colour.blue));
+    return text;
+}
+
+namespace {
+
+void svg_head(TextOut &out, const PictureJob &job)
+{
+    out.text("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+             "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"");
+    out.integer(job.width);
+    out.text("\" height=\"");
+    out.integer(job.height);
+    out.text("\" viewBox=\"0 0 ");
+    out.integer(job.width);
+    out.text(" ");
+    out.integer(job.height);
+    out.text("\">\n<desc>");
+    out.text(xml_escaped(job.command));
+    out.text("</desc>\n");
+}
+
+GenerateOptions ordered(const DrawOptions &options)
+{
+    GenerateOptions generate_options;
+    generate_options.threads = options.threads;
+    generate_options.in_order = true;
+    generate_options.cancel = options.cancel;
+    generate_options.progress = options.progress;
+    return generate_options;
+}
+
+} // namespace
+
+GenerateResult write_svg(std::FILE *stream, const PictureJob &job)
+{
+    TextOut out(stream);
+    svg_head(out, job);
+    const PreparedGrid &grid = job.grid;
+    int n = grid.families;
+    PixelMap map = pixel_map(grid, job.region, job.view, job.width, job.height);
+    bool per_rhombus_fill = job.style.colour == ColourMode::vertex_index;
+    out.text("<rect width=\"100%\" height=\"100%\" fill=\"");
+    out.text(hex_colour(job.style.background));
+    out.text("\"/>\n<defs>\n");
+    for (int r = 0; r < n; ++r) {
+        for (int s = r + 1; s < n; ++s) {
+            Vec2 er = map.vector(grid.normals[static_cast<std::size_t>(r)]);
+            Vec2 es = map.vector(grid.normals[static_cast<std::size_t>(s)]);
+            out.text("<path id=\"p");
+            out.integer(r * n + s);
+            out.text("\" d=\"M0 0l");
+            out.hundredths(er);
+            out.text("l");
+            out.hundredths(es);
+            out.text("l");
+            out.hundredths(Vec2{-er.x, -er.y});
+            out.text("z\"");
+            if (!per_rhombus_fill) {
+                out.text(" fill=\"");
+                out.text(hex_colour(pair_colour(job.style, grid, r, s)));
+                out.text("\"");
+            }
+            out.text("/>\n");
+        }
+    }
+    out.text("</defs>\n<g");
+    if (job.style.stroke) {
+        out.text(" stroke=\"");
+        out.text(hex_colour(job.style.stroke_colour));
+        out.text("\" stroke-width=\"");
+        out.hundredths(job.style.stroke_width);
+        out.text("\" stroke-linejoin=\"round\"");
+    }
+    out.text(">\n");
+    std::vector<std::string> index_fills;
+    for (int i = 0; i < 6; ++i) {
+        Rhombus probe{};
+        probe.index = i;
+        index_fills.push_back(hex_colour(rhombus_colour(job.style, grid, probe)));
+    }
+    GenerateResult result =
+        generate(grid, job.region, ordered(job.options), [&](int, std::span<const Rhombus> batch) {
+            for (const Rhombus &rhombus : batch) {
+                Vec2 p = map.point(rhombus.base);
+                out.text("<use xlink:href=\"#p");
+                out.integer(rhombus.family_r * n + rhombus.family_s);
+                out.text("\" x=\"");
+                out.hundredths(p.x);
+                out.text("\" y=\"");
+                out.hundredths(p.y);
+                if (per_rhombus_fill) {
+                    out.text("\" fill=\"");
+                    out.text(index_fills[static_cast<std::size_t>(((rhombus.index % 6) + 6) % 6)]);
+                }
+                out.text("\"/>\n");
+            }
+        });
+    out.text("</g>\n</svg>\n");
+    return result;
+}
+
+GenerateResult write_cut(std::FILE *stream, const PictureJob &job, std::uint64_t &edges)
+{
+    TextOut out(stream);
+    svg_head(out, job);
+    const PreparedGrid &grid = job.grid;
+    PixelMap map = pixel_map(grid, job.region, job.view, job.width, job.height);
+    out.text("<g fill=\"none\" stroke=\"#ff0000\" stroke-width=\"0.1\">\n");
+    // An edge is its lower end's key and its family: the key of the other end is that plus the
+    // family's step, so both rhombi beside an edge name it alike.
+    std::unordered_set<std::uint64_t> seen;
+    edges = 0;
+    int in_path = 0;
+    GenerateResult result =
+        generate(grid, job.region, ordered(job.options), [&](int, std::span<const Rhombus> batch) {
+            for (const Rhombus &rhombus : batch) {
+                Vec2 corners[4];
+                rhombus_corners(grid, rhombus, corners);
+                std::uint64_t step_r = grid.vertex_key_steps[static_cast<std::size_t>(rhombus.family_r)];
+                std::uint64_t step_s = grid.vertex_key_steps[static_cast<std::size_t>(rhombus.family_s)];
+                struct Edge {
+                    std::uint64_t lower_key;
+                    int family;
+                    int from, to;
+                };
+                const Edge sides[4] = {{rhombus.key, rhombus.family_r, 0, 1},
+                                       {rhombus.key + step_r, rhombus.family_s, 1, 2},
+                                       {rhombus.key + step_s, rhombus.family_r, 3, 2},
+                                       {rhombus.key, rhombus.family_s, 0, 3}};
+                for (const Edge &edge : sides) {
+                    std::uint64_t id =
+                        edge.lower_key * 0x9e3779b97f4a7c15ull + static_cast<std::uint64_t>(edge.family);
+                    if (!seen.insert(id).second) {
+                        continue;
+                    }
+                    ++edges;
+                    if (in_path == 0) {
+                        out.text("<path d=\"");
+                    }
+                    Vec2 a = map.point(corners[edge.from]);
+                    Vec2 b = map.point(corners[edge.to]);
+                    out.text("M");
+                    out.hundredths(a);
+                    out.text("L");
+                    out.hundredths(b);
+                    if (++in_path == 1000) {
+                        out.text("\"/>\n");
+                        in_path = 0;
+                    }
+                }
+            }
+        });
+    if (in_path > 0) {
+        out.text("\"/>\n");
+    }
+    out.text("</g>\n</svg>\n");
+    return result;
+}
+
+} // namespace tiling

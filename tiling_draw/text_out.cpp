@@ -1,0 +1,81 @@
+#include "writers.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace tiling {
+
+namespace {
+constexpr std::size_t BUFFER_BYTES = 1 << 20;
+}
+
+TextOut::TextOut(std::FILE *stream) : stream_(stream), buffer_(BUFFER_BYTES)
+{
+}
+
+TextOut::~TextOut()
+{
+    flush();
+}
+
+void TextOut::flush()
+{
+    if (used_ > 0) {
+        std::fwrite(buffer_.data(), 1, used_, stream_);
+        used_ = 0;
+    }
+}
+
+void TextOut::text(std::string_view text)
+{
+    if (used_ + text.size() > buffer_.size()) {
+        flush();
+        if (text.size() > buffer_.size()) {
+            std::fwrite(text.data(), 1, text.size(), stream_);
+            return;
+        }
+    }
+    std::memcpy(buffer_.data() + used_, text.data(), text.size());
+    used_ += text.size();
+}
+
+void TextOut::integer(std::int64_t value)
+{
+    char digits[24];
+    auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+    (void)error;
+    text(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+void TextOut::hundredths(Vec2 v)
+{
+    hundredths(v.x);
+    text(" ");
+    hundredths(v.y);
+}
+
+void TextOut::hundredths(double value)
+{
+    std::int64_t v = std::llround(value * 100);
+    char digits[32];
+    char *p = digits;
+    if (v < 0) {
+        *p++ = '-';
+        v = -v;
+    }
+    auto [end, error] = std::to_chars(p, digits + sizeof digits, v / 100);
+    (void)error;
+    p = end;
+    int fraction = static_cast<int>(v % 100);
+    if (fraction != 0) {
+        *p++ = '.';
+        *p++ = static_cast<char>('0' + fraction / 10);
+        if (fraction % 10 != 0) {
+            *p++ = static_cast<char>('0' + fraction % 10);
+        }
+    }
+    text(std::string_view(digits, static_cast<std::size_t>(p - digits)));
+}
+
+} // namespace tiling

@@ -1,0 +1,111 @@
+// Tiling drawing: the pictures of a multigrid tiling, shared by multigrid_render and the explorer.
+// Raster pictures come from the library's own anti-aliased scanline rasteriser (exact-area coverage,
+// premultiplied ARGB32 laid out like a cairo image surface, horizontal bands on every thread, each
+// edge stroked once); vector pictures are a fast hand-written SVG and cairo's PDF.
+#pragma once
+
+#include "tiling.h"
+#include "tiling_params.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tiling {
+
+// Limits every request is checked against before any work (usage errors beyond them).
+constexpr int MAX_PICTURE_SIDE = 32768;                  // pixels
+constexpr std::uint64_t MAX_PICTURE_PIXELS = 1ull << 28; // 1 GiB of ARGB32
+constexpr std::uint64_t MAX_RASTER_RHOMBI = 100'000'000; // 16 bytes each while binned into bands
+constexpr std::uint64_t MAX_SVG_RHOMBI = 20'000'000;     // about 50 bytes each in the file
+constexpr std::uint64_t MAX_PDF_RHOMBI = 2'000'000;      // cairo keeps the whole page in memory
+constexpr std::uint64_t MAX_CUT_RHOMBI = 2'000'000;      // the cut keeps every edge key
+
+// Every named palette, in --help order, and whether a name is one of them.
+std::span<const char *const> palettes();
+bool is_palette(const std::string &name);
+
+// The fill of one rhombus under a style, and of every rhombus of the family pair r < s (any mode but
+// vertex_index, which colours by the rhombus's own index).
+Rgb rhombus_colour(const DrawStyle &style, const PreparedGrid &grid, const Rhombus &rhombus);
+Rgb pair_colour(const DrawStyle &style, const PreparedGrid &grid, int r, int s);
+
+// Which edges a rhombus strokes so that every edge of the tiling is stroked exactly once: the edge
+// directed along +e_k is stroked by the rhombus on its left. These are two consecutive sides, the
+// corners (in rhombus_corners order) first, first + 1, first + 2 taken cyclically.
+int owned_edges_first_corner(const PreparedGrid &grid, int r, int s);
+
+// The sides of a complete patch's 2N-gon that have no rhombus on their left (so no owner): their end
+// points relative to the region's origin. Empty for a cover.
+std::vector<std::array<Vec2, 2>> unowned_outline(const PreparedGrid &grid, const Region &region);
+
+// How the tiling plane maps to pixels: the absolute tiling-plane point `centre` lands in the middle of
+// the picture, `scale` pixels per edge, turned counter-clockwise by rotate_degrees; y grows upwards in
+// the plane and downwards in the picture.
+struct View {
+    double scale = 20;
+    Vec2 centre = {0, 0};
+    double rotate_degrees = 0;
+};
+View make_view(const TilingParameters &parameters, const PreparedGrid &grid, const Region &region);
+
+// Pixel (px, py) (its centre is px + 0.5) of a picture width x height, and back.
+Vec2 view_to_pixel(const View &view, int width, int height, Vec2 tiling_point);
+Vec2 pixel_to_view(const View &view, int width, int height, Vec2 pixel);
+
+// The cover of everything a width x height picture of the view shows, grown by margin pixels (the
+// stroke) so rhombi whose stroke reaches into the picture are drawn too.
+Region view_cover(const View &view, int width, int height, double margin_pixels);
+
+// A premultiplied ARGB32 picture (cairo's CAIRO_FORMAT_ARGB32 layout): stride in bytes.
+struct PixelBuffer {
+    std::uint8_t *pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+};
+
+struct DrawOptions {
+    int threads = 0; // 0: every core
+    const std::atomic<bool> *cancel = nullptr;
+    std::function<void(double done_fraction)> progress; // caller's thread
+};
+
+struct DrawResult {
+    std::uint64_t rhombi = 0;
+    std::vector<SingularPoint> singular_points;
+    bool cancelled = false;
+};
+
+// Draws the region's rhombi into the buffer (background first) as the view shows them.
+DrawResult draw_pixels(const PreparedGrid &grid, const Region &region, const DrawStyle &style,
+                       const View &view, PixelBuffer buffer, const DrawOptions &options);
+
+// Width and height of the picture a record asks for: --size, or the complete patch fitted at --edge.
+struct PictureSize {
+    int width;
+    int height;
+};
+PictureSize picture_size(const TilingParameters &parameters, const PreparedGrid &grid, const Region &region);
+
+// "" when the request fits the limits above, else a one-line message naming the value.
+std::string check_request(const TilingParameters &parameters);
+
+// What write_picture did: status 0 written, 1 not written (message says why), 130 cancelled.
+struct RenderResult {
+    int status = 0;
+    std::string message;
+    std::uint64_t rhombi = 0;
+    std::vector<SingularPoint> singular_points;
+};
+
+// Writes exactly the files multigrid_render writes for the record (the picture by the output's
+// extension, the --summary JSON, the --cut SVG), each through a temporary file renamed when whole.
+// Precondition: finish_parameters and check_request accepted the record.
+RenderResult write_picture(const TilingParameters &parameters, const DrawOptions &options);
+
+} // namespace tiling

@@ -1,0 +1,77 @@
+#include "tiling_draw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace tiling {
+
+namespace {
+
+Vec2 turned(Vec2 v, double degrees)
+{
+    double angle = degrees * std::numbers::pi / 180;
+    double c = std::cos(angle);
+    double s = std::sin(angle);
+    return {c * v.x - s * v.y, s * v.x + c * v.y};
+}
+
+} // namespace
+
+View make_view(const TilingParameters &parameters, const PreparedGrid &grid, const Region &region)
+{
+    View view;
+    view.scale = parameters.edge;
+    view.rotate_degrees = parameters.rotate_degrees;
+    if (region.kind == Region::Kind::complete_patch) {
+        Vec2 origin = region_origin(grid, region);
+        Bounds bounds = region_bounds(grid, region);
+        view.centre = {origin.x + (bounds.x0 + bounds.x1) / 2, origin.y + (bounds.y0 + bounds.y1) / 2};
+    } else {
+        view.centre = parameters.centre;
+    }
+    return view;
+}
+
+Vec2 view_to_pixel(const View &view, int width, int height, Vec2 tiling_point)
+{
+    Vec2 q = turned({tiling_point.x - view.centre.x, tiling_point.y - view.centre.y}, view.rotate_degrees);
+    return {width / 2.0 + q.x * view.scale, height / 2.0 - q.y * view.scale};
+}
+
+Vec2 pixel_to_view(const View &view, int width, int height, Vec2 pixel)
+{
+    Vec2 q = turned({(pixel.x - width / 2.0) / view.scale, (height / 2.0 - pixel.y) / view.scale},
+                    -view.rotate_degrees);
+    return {view.centre.x + q.x, view.centre.y + q.y};
+}
+
+Region view_cover(const View &view, int width, int height, double margin_pixels)
+{
+    return picture_cover(view.centre, width, height, view.scale, view.rotate_degrees, margin_pixels);
+}
+
+PictureSize picture_size(const TilingParameters &parameters, const PreparedGrid &grid, const Region &region)
+{
+    if (region.kind != Region::Kind::complete_patch) {
+        return {parameters.width, parameters.height};
+    }
+    Bounds bounds = region_bounds(grid, region);
+    double half_x = (bounds.x1 - bounds.x0) / 2;
+    double half_y = (bounds.y1 - bounds.y0) / 2;
+    double extent_x = 0;
+    double extent_y = 0;
+    for (Vec2 corner : {Vec2{half_x, half_y}, Vec2{half_x, -half_y}}) {
+        Vec2 q = turned(corner, parameters.rotate_degrees);
+        extent_x = std::max(extent_x, std::abs(q.x));
+        extent_y = std::max(extent_y, std::abs(q.y));
+    }
+    double margin = std::ceil(stroke_margin(parameters)) + 1;
+    auto side = [&](double extent) {
+        double pixels = std::ceil(2 * extent * parameters.edge + 2 * margin);
+        return static_cast<int>(std::min(pixels, 2.0 * MAX_PICTURE_SIDE));
+    };
+    return {side(extent_x), side(extent_y)};
+}
+
+} // namespace tiling

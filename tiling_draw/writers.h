@@ -1,0 +1,78 @@
+// The file writers behind write_picture, each into an open stream. The vector writers generate the
+// rhombi themselves (in one fixed order, so a file is the same for any thread count).
+#pragma once
+
+#include "tiling_draw.h"
+
+#include <cstdio>
+
+namespace tiling {
+
+struct PictureJob {
+    const PreparedGrid &grid;
+    const Region &region;
+    const DrawStyle &style;
+    const View &view;
+    int width;
+    int height;
+    std::string command; // the command line that reproduces the picture
+    const DrawOptions &options;
+};
+
+// Tiling plane (relative to the region's origin) to pixels, as the view shows it.
+struct PixelMap {
+    Vec2 centre_pixels; // where the region's origin lands
+    double xx, xy, yx, yy;
+    Vec2 vector(Vec2 v) const
+    {
+        return {xx * v.x + xy * v.y, yx * v.x + yy * v.y};
+    }
+    Vec2 point(Vec2 p) const
+    {
+        Vec2 v = vector(p);
+        return {centre_pixels.x + v.x, centre_pixels.y + v.y};
+    }
+};
+PixelMap pixel_map(const PreparedGrid &grid, const Region &region, const View &view, int width, int height);
+
+// Text with &, < and > escaped for XML.
+std::string xml_escaped(const std::string &text);
+
+// "#rrggbb".
+std::string hex_colour(Rgb colour);
+
+// 8-bit RGB PNG of an opaque buffer with the command in a tEXt chunk under the key "Command",
+// deflated on threads (0: every core) with zlib. False when zlib fails or when cancelled.
+bool write_png(std::FILE *stream, const PixelBuffer &buffer, const std::string &command, int threads,
+               const std::atomic<bool> *cancel);
+
+// A hand-written SVG: one path per family pair in <defs>, one <use> per rhombus.
+GenerateResult write_svg(std::FILE *stream, const PictureJob &job);
+
+// A PDF page through cairo: every rhombus filled and stroked. failed: cairo could not write it.
+GenerateResult write_pdf(std::FILE *stream, const PictureJob &job, bool &failed);
+
+// A cutting SVG: every edge of the tiling once, as a hairline, told apart by its end points' keys.
+GenerateResult write_cut(std::FILE *stream, const PictureJob &job, std::uint64_t &edges);
+
+// The --summary JSON (it generates the rhombi once more to count them).
+GenerateResult write_summary(std::FILE *stream, const TilingParameters &parameters, const PictureJob &job);
+
+// Writes text into a stream through a large buffer; numbers in pixels to two decimals.
+class TextOut {
+  public:
+    explicit TextOut(std::FILE *stream);
+    ~TextOut();
+    void text(std::string_view text);
+    void hundredths(double value); // "12.34", "-0.5", "7"
+    void hundredths(Vec2 v);       // "x y", each as above
+    void integer(std::int64_t value);
+    void flush();
+
+  private:
+    std::FILE *stream_;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
+};
+
+} // namespace tiling

@@ -1,0 +1,475 @@
+#include "tiling_params.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <string_view>
+
+namespace tiling {
+
+namespace {
+
+// Offsets of five families at k·36 degrees whose star sum g0 + g2 + g4 - g1 - g3 is 0: the families at
+// 36 and 108 degrees are the star's 216 and 288 degrees reversed, so their offsets count negatively.
+// No sum of two or three of them is a whole number, so no three lines meet.
+constexpr std::array<double, 5> PENROSE_OFFSETS = {0.12, 0.31, 0.27, 0.43, 0.35};
+
+struct Preset {
+    PresetInfo info;
+    int families;
+    std::vector<double> offsets; // empty: the generic default
+};
+
+const std::vector<Preset> &preset_table()
+{
+    static const std::vector<Preset> table = {
+        {{"penrose", "N=5, directions k*36 deg, offsets 0.12,0.31,0.27,0.43,0.35 (star sum 0: Penrose)"},
+         5,
+         {PENROSE_OFFSETS.begin(), PENROSE_OFFSETS.end()}},
+        {{"anti-penrose", "N=5, directions k*36 deg, every offset 0.5 (star sum 1/2)"}, 5, {0.5}},
+        {{"ammann-beenker", "N=4, directions k*45 deg, generic default offsets (squares and 45 deg rhombi)"},
+         4,
+         {}},
+        {{"decagonal", "N=10, directions k*18 deg, generic default offsets"}, 10, {}},
+        {{"dodecagonal", "N=12, directions k*15 deg, generic default offsets"}, 12, {}},
+    };
+    return table;
+}
+
+const Preset *find_preset(const std::string &name)
+{
+    for (const Preset &preset : preset_table()) {
+        if (name == preset.info.name) {
+            return &preset;
+        }
+    }
+    return nullptr;
+}
+
+// Shortest text that reads back as exactly the same double.
+std::string number_text(double value)
+{
+    char text[64];
+    auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    (void)error;
+    return std::string(text, end);
+}
+
+std::string list_text(const std::vector<double> &values)
+{
+    std::string text;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        text += (i == 0 ? "" : ",") + number_text(values[i]);
+    }
+    return text;
+}
+
+std::string colour_text(Rgb colour)
+{
+    char text[8];
+    auto byte = [](double channel) { return static_cast<int>(std::lround(channel * 255)); };
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", byte(colour.red), byte(colour.green),
+                  byte(colour.blue));
+    return text;
+}
+
+bool parse_colour(const std::string &text, Rgb &colour)
+{
+    if (text == "black") {
+        colour = {0, 0, 0};
+        return true;
+    }
+    if (text == "white") {
+        colour = {1, 1, 1};
+        return true;
+    }
+    if (text.size() != 7 || text[0] != '#') {
+        return false;
+    }
+    unsigned value = 0;
+    auto [end, error] = std::from_chars(text.data() + 1, text.data() + 7, value, 16);
+    if (error != std::errc() || end != text.data() + 7) {
+        return false;
+    }
+    colour = {((value >> 16) & 255) / 255.0, ((value >> 8) & 255) / 255.0, (value & 255) / 255.0};
+    return true;
+}
+
+// The word as a shell reads it back: single-quoted unless every character is plainly safe.
+std::string shell_word(const std::string &word)
+{
+    bool plain = !word.empty();
+    for (char c : word) {
+        bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    std::string_view("._/-,:+=").find(c) != std::string_view::npos;
+        plain = plain && safe;
+    }
+    if (plain) {
+        return word;
+    }
+    std::string quoted = "'";
+    for (char c : word) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+std::uint64_t splitmix64(std::uint64_t &state)
+{
+    std::uint64_t z = (state += 0x9e3779b97f4a7c15ull);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+}
+
+std::string non_finite(const char *option, const std::vector<double> &values)
+{
+    for (double value : values) {
+        if (!std::isfinite(value)) {
+            return std::string(option) + " " + number_text(value) + ": not a finite number";
+        }
+    }
+    return "";
+}
+
+} // namespace
+
+std::span<const PresetInfo> presets()
+{
+    static const std::vector<PresetInfo> infos = [] {
+        std::vector<PresetInfo> list;
+        for (const Preset &preset : preset_table()) {
+            list.push_back(preset.info);
+        }
+        return list;
+    }();
+    return infos;
+}
+
+std::vector<double> default_offsets(int families)
+{
+    std::vector<double> offsets(static_cast<std::size_t>(families));
+    for (int k = 0; k < families; ++k) {
+        double value = 0.1 + k * (std::numbers::phi - 1);
+        offsets[static_cast<std::size_t>(k)] = value - std::floor(value);
+    }
+    return offsets;
+}
+
+void add_tiling_options(CLI::App &app, TilingParameters &parameters)
+{
+    app.add_option("--preset", parameters.preset,
+                   "apply a preset (listed below) first; other options override it")
+        ->type_name("NAME");
+    app.add_option("--families", parameters.families, "number of line families N (3 to 256; default 5)");
+    app.add_option("--directions", parameters.directions_degrees, "N directions in degrees (default k*180/N)")
+        ->delimiter(',')
+        ->type_name("A0,A1,..");
+    app.add_option("--offsets", parameters.offsets,
+                   "one offset for every family or one per family (default frac(0.1 + k*0.618...))")
+        ->delimiter(',')
+        ->type_name("G|G0,G1,..");
+    app.add_option("--random-offsets", parameters.random_offsets_seed,
+                   "offsets drawn uniformly from [0, 1) by a generator with this seed");
+    app.add_option("--lines", parameters.lines, "the complete patch of L lines per family (1 to 1000000)");
+    app.add_option_function<std::string>(
+           "--size",
+           [&parameters](const std::string &text) {
+               int width = 0;
+               int height = 0;
+               char rest = 0;
+               if (std::sscanf(text.c_str(), "%dx%d%c", &width, &height, &rest) != 2) {
+                   throw CLI::ValidationError("--size " + text + ": expected WIDTHxHEIGHT");
+               }
+               parameters.width = width;
+               parameters.height = height;
+           },
+           "a WIDTHxHEIGHT picture wholly covered by the tiling (sides 1 to 32768)")
+        ->type_name("WxH");
+    app.add_option("--edge", parameters.edge, "pixels per rhombus edge (default 20; 0.5 to 10000)");
+    app.add_option_function<std::vector<double>>(
+           "--centre",
+           [&parameters](const std::vector<double> &values) {
+               if (values.size() != 2) {
+                   throw CLI::ValidationError("--centre: expected X,Y");
+               }
+               parameters.centre = {values[0], values[1]};
+           },
+           "tiling-plane point in the middle of a --size picture (edge units; default 0,0)")
+        ->delimiter(',')
+        ->type_name("X,Y");
+    app.add_option("--rotate", parameters.rotate_degrees, "turn the picture counter-clockwise (degrees)");
+    app.add_option_function<std::string>(
+           "--colour",
+           [&parameters](const std::string &text) {
+               if (text == "shape") {
+                   parameters.style.colour = ColourMode::shape;
+               } else if (text == "pair") {
+                   parameters.style.colour = ColourMode::pair;
+               } else if (text == "orientation") {
+                   parameters.style.colour = ColourMode::orientation;
+               } else if (text == "vertex-index") {
+                   parameters.style.colour = ColourMode::vertex_index;
+               } else {
+                   throw CLI::ValidationError("--colour " + text +
+                                              ": expected shape, pair, orientation or vertex-index");
+               }
+           },
+           "shape (default), pair, orientation or vertex-index")
+        ->type_name("MODE");
+    app.add_option("--palette", parameters.style.palette, "classic (default), pastel, ocean, ember or grey");
+    app.add_option_function<double>(
+           "--stroke",
+           [&parameters](double width) {
+               parameters.style.stroke = true;
+               parameters.style.stroke_width = width;
+           },
+           "stroke width in pixels (default 1; 0.05 to 100)")
+        ->type_name("W");
+    app.add_flag_callback(
+        "--no-stroke", [&parameters] { parameters.style.stroke = false; }, "draw no edges");
+    auto colour_option = [&app](const char *name, Rgb &colour, const char *help) {
+        app.add_option_function<std::string>(
+               name,
+               [name, &colour](const std::string &text) {
+                   if (!parse_colour(text, colour)) {
+                       throw CLI::ValidationError(std::string(name) + " " + text +
+                                                  ": expected #rrggbb, black or white");
+                   }
+               },
+               help)
+            ->type_name("COLOUR");
+    };
+    colour_option("--stroke-colour", parameters.style.stroke_colour, "edge colour #rrggbb (default black)");
+    colour_option("--background", parameters.style.background, "background colour #rrggbb (default white)");
+    app.add_option("-o,--output", parameters.output, "the picture: FILE.png, FILE.svg or FILE.pdf")
+        ->required();
+    app.add_option("--summary", parameters.summary,
+                   "also write FILE.json: parameters, counts, singular points");
+    app.add_flag("--cut", parameters.cut, "the -o SVG is a cutting file: every edge once, no fill");
+    app.add_flag("--strict", parameters.strict, "fail (status 1) when the grid is singular");
+    app.add_option("--threads", parameters.threads, "worker threads (default 0: every core; up to 1024)");
+    app.add_flag("--quiet", parameters.quiet, "no progress bar");
+}
+
+std::string finish_parameters(const CLI::App &app, TilingParameters &parameters)
+{
+    if (!parameters.preset.empty()) {
+        const Preset *preset = find_preset(parameters.preset);
+        if (preset == nullptr) {
+            return "--preset " + parameters.preset + ": unknown preset";
+        }
+        if (app.count("--families") == 0) {
+            parameters.families = preset->families;
+        }
+        // A preset's offsets belong to its number of families.
+        if (app.count("--offsets") == 0 && app.count("--random-offsets") == 0 &&
+            parameters.families == preset->families) {
+            parameters.offsets = preset->offsets;
+        }
+        parameters.preset.clear();
+    }
+    int n = parameters.families;
+    if (n < MIN_FAMILIES || n > MAX_FAMILIES) {
+        return "--families " + std::to_string(n) + ": expected 3 to " + std::to_string(MAX_FAMILIES);
+    }
+    for (auto message : {non_finite("--directions", parameters.directions_degrees),
+                         non_finite("--offsets", parameters.offsets), non_finite("--edge", {parameters.edge}),
+                         non_finite("--centre", {parameters.centre.x, parameters.centre.y}),
+                         non_finite("--rotate", {parameters.rotate_degrees}),
+                         non_finite("--stroke", {parameters.style.stroke_width})}) {
+        if (!message.empty()) {
+            return message;
+        }
+    }
+    if (!parameters.directions_degrees.empty() &&
+        static_cast<int>(parameters.directions_degrees.size()) != n) {
+        return "--directions " + list_text(parameters.directions_degrees) + ": expected " +
+               std::to_string(n) + " directions";
+    }
+    if (parameters.offsets.size() > 1 && static_cast<int>(parameters.offsets.size()) != n) {
+        return "--offsets " + list_text(parameters.offsets) + ": expected one offset or " + std::to_string(n);
+    }
+    if (parameters.offsets.size() > 0 && parameters.random_offsets_seed) {
+        return "--random-offsets " + std::to_string(*parameters.random_offsets_seed) +
+               ": --offsets given too";
+    }
+    for (double offset : parameters.offsets) {
+        if (std::abs(offset) > 1e9) {
+            return "--offsets " + number_text(offset) + ": expected at most 1e9 in size";
+        }
+    }
+    bool patch = app.count("--lines") > 0;
+    bool size = app.count("--size") > 0;
+    if (patch == size) {
+        return patch ? "--lines " + std::to_string(parameters.lines) + ": --size given too"
+                     : "expected --lines L or --size WxH";
+    }
+    if (patch && (parameters.lines < 1 || parameters.lines > MAX_LINES)) {
+        return "--lines " + std::to_string(parameters.lines) + ": expected 1 to " + std::to_string(MAX_LINES);
+    }
+    if (patch && app.count("--centre") > 0) {
+        return "--centre " + number_text(parameters.centre.x) + "," + number_text(parameters.centre.y) +
+               ": only with --size";
+    }
+    if (size) {
+        parameters.lines = 0;
+        if (parameters.width < 1 || parameters.height < 1 || parameters.width > MAX_SIDE ||
+            parameters.height > MAX_SIDE) {
+            return "--size " + std::to_string(parameters.width) + "x" + std::to_string(parameters.height) +
+                   ": expected sides 1 to " + std::to_string(MAX_SIDE);
+        }
+    }
+    if (!(parameters.edge >= MIN_EDGE && parameters.edge <= MAX_EDGE)) {
+        return "--edge " + number_text(parameters.edge) + ": expected 0.5 to 10000 pixels";
+    }
+    if (std::abs(parameters.centre.x) > 1e9 || std::abs(parameters.centre.y) > 1e9) {
+        return "--centre " + number_text(parameters.centre.x) + "," + number_text(parameters.centre.y) +
+               ": expected at most 1e9 in size";
+    }
+    if (std::abs(parameters.rotate_degrees) > 1e6) {
+        return "--rotate " + number_text(parameters.rotate_degrees) + ": expected at most 1e6 in size";
+    }
+    if (parameters.style.stroke &&
+        !(parameters.style.stroke_width >= 0.05 && parameters.style.stroke_width <= 100)) {
+        return "--stroke " + number_text(parameters.style.stroke_width) + ": expected 0.05 to 100 pixels";
+    }
+    if (parameters.threads < 0 || parameters.threads > 1024) {
+        return "--threads " + std::to_string(parameters.threads) + ": expected 0 to 1024";
+    }
+    const std::string &out = parameters.output;
+    auto ends_with = [](const std::string &text, const char *end) {
+        std::string tail(end);
+        return text.size() > tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    if (!ends_with(out, ".png") && !ends_with(out, ".svg") && !ends_with(out, ".pdf")) {
+        return "-o " + out + ": expected a name ending in .png, .svg or .pdf";
+    }
+    if (parameters.cut && !ends_with(out, ".svg")) {
+        return "-o " + out + ": --cut writes an SVG";
+    }
+    if (!parameters.summary.empty() && !ends_with(parameters.summary, ".json")) {
+        return "--summary " + parameters.summary + ": expected a name ending in .json";
+    }
+    Multigrid grid = make_multigrid(parameters);
+    if (std::string reason = check_multigrid(grid); !reason.empty()) {
+        return parameters.directions_degrees.empty()
+                   ? reason
+                   : "--directions " + list_text(parameters.directions_degrees) + ": " + reason;
+    }
+    return "";
+}
+
+Multigrid make_multigrid(const TilingParameters &parameters)
+{
+    int n = parameters.families;
+    Multigrid grid = regular_multigrid(n, 0);
+    if (!parameters.directions_degrees.empty()) {
+        for (int k = 0; k < n; ++k) {
+            grid.directions[static_cast<std::size_t>(k)] =
+                parameters.directions_degrees[static_cast<std::size_t>(k)] * std::numbers::pi / 180;
+        }
+    }
+    if (parameters.random_offsets_seed) {
+        std::uint64_t state = *parameters.random_offsets_seed;
+        for (double &offset : grid.offsets) {
+            offset = static_cast<double>(splitmix64(state) >> 11) * 0x1p-53;
+        }
+    } else if (parameters.offsets.size() == 1) {
+        grid.offsets.assign(static_cast<std::size_t>(n), parameters.offsets[0]);
+    } else if (parameters.offsets.empty()) {
+        grid.offsets = default_offsets(n);
+    } else {
+        grid.offsets = parameters.offsets;
+    }
+    return grid;
+}
+
+Region picture_cover(Vec2 centre, double width, double height, double scale, double rotate_degrees,
+                     double margin_pixels)
+{
+    double angle = rotate_degrees * std::numbers::pi / 180;
+    double half_width = (width / 2 + margin_pixels) / scale;
+    double half_height = (height / 2 + margin_pixels) / scale;
+    double c = std::abs(std::cos(angle));
+    double s = std::abs(std::sin(angle));
+    double extent_x = half_width * c + half_height * s;
+    double extent_y = half_width * s + half_height * c;
+    return cover_rect(centre.x - extent_x, centre.y - extent_y, centre.x + extent_x, centre.y + extent_y);
+}
+
+double stroke_margin(const TilingParameters &parameters)
+{
+    // Half the stroke, its square cap and one pixel for the anti-aliased fringe.
+    return (parameters.style.stroke ? parameters.style.stroke_width : 0) + 1;
+}
+
+Region make_region(const TilingParameters &parameters, const PreparedGrid &grid)
+{
+    (void)grid;
+    if (parameters.lines > 0) {
+        return complete_patch(parameters.lines);
+    }
+    return picture_cover(parameters.centre, parameters.width, parameters.height, parameters.edge,
+                         parameters.rotate_degrees, stroke_margin(parameters));
+}
+
+std::string command_line(const TilingParameters &parameters)
+{
+    TilingParameters plain;
+    std::string line = "multigrid_render";
+    auto add = [&line](const std::string &option, const std::string &value) {
+        line += " " + option;
+        if (!value.empty()) {
+            line += " " + shell_word(value);
+        }
+    };
+    add("--families", std::to_string(parameters.families));
+    if (!parameters.directions_degrees.empty()) {
+        add("--directions", list_text(parameters.directions_degrees));
+    }
+    if (parameters.random_offsets_seed) {
+        add("--random-offsets", std::to_string(*parameters.random_offsets_seed));
+    } else if (!parameters.offsets.empty()) {
+        add("--offsets", list_text(parameters.offsets));
+    }
+    if (parameters.lines > 0) {
+        add("--lines", std::to_string(parameters.lines));
+    } else {
+        add("--size", std::to_string(parameters.width) + "x" + std::to_string(parameters.height));
+    }
+    add("--edge", number_text(parameters.edge));
+    if (parameters.lines == 0 && (parameters.centre.x != 0 || parameters.centre.y != 0)) {
+        add("--centre", number_text(parameters.centre.x) + "," + number_text(parameters.centre.y));
+    }
+    if (parameters.rotate_degrees != 0) {
+        add("--rotate", number_text(parameters.rotate_degrees));
+    }
+    static const char *const COLOUR_NAMES[] = {"shape", "pair", "orientation", "vertex-index"};
+    if (parameters.style.colour != plain.style.colour) {
+        add("--colour", COLOUR_NAMES[static_cast<int>(parameters.style.colour)]);
+    }
+    if (parameters.style.palette != plain.style.palette) {
+        add("--palette", parameters.style.palette);
+    }
+    if (!parameters.style.stroke) {
+        add("--no-stroke", "");
+    } else if (parameters.style.stroke_width != plain.style.stroke_width) {
+        add("--stroke", number_text(parameters.style.stroke_width));
+    }
+    if (colour_text(parameters.style.stroke_colour) != colour_text(plain.style.stroke_colour)) {
+        add("--stroke-colour", colour_text(parameters.style.stroke_colour));
+    }
+    if (colour_text(parameters.style.background) != colour_text(plain.style.background)) {
+        add("--background", colour_text(parameters.style.background));
+    }
+    if (parameters.cut) {
+        add("--cut", "");
+    }
+    add("-o", parameters.output);
+    return line;
+}
+
+} // namespace tiling

@@ -1,0 +1,102 @@
+// Tiling parameters: the one record of what picture of a multigrid tiling to make, shared by
+// multigrid_render and multigrid_explorer, with the one command-line definition, the presets and the
+// command line that reproduces a record. A command copied from one program opens the same picture in
+// the other.
+#pragma once
+
+#include "tiling.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tiling {
+
+// Limits of a request (beyond them: a usage error).
+constexpr std::int64_t MAX_LINES = 1'000'000; // lines per family of a complete patch
+constexpr int MAX_SIDE = 32768;               // pixels per side of a --size picture
+constexpr double MIN_EDGE = 0.5;              // pixels per edge
+constexpr double MAX_EDGE = 10000;
+
+enum class ColourMode { shape, pair, orientation, vertex_index };
+
+struct Rgb {
+    double red, green, blue; // 0 to 1
+    bool operator==(const Rgb &) const = default;
+};
+
+// Fill, stroke and background of a picture.
+struct DrawStyle {
+    ColourMode colour = ColourMode::shape;
+    std::string palette = "classic";
+    bool stroke = true;
+    double stroke_width = 1; // pixels
+    Rgb stroke_colour = {0, 0, 0};
+    Rgb background = {1, 1, 1};
+    bool operator==(const DrawStyle &) const = default;
+};
+
+struct TilingParameters {
+    std::string preset; // "" or the preset applied before the other options
+    int families = 5;
+    std::vector<double> directions_degrees; // empty: k·180/N
+    std::vector<double> offsets;            // empty: the default; one value: every family; else one each
+    std::optional<std::uint64_t> random_offsets_seed;
+
+    // The region: a complete patch of `lines` lines per family fitted to the picture, or (lines == 0)
+    // a width x height picture wholly covered around the tiling-plane point centre.
+    std::int64_t lines = 0;
+    int width = 0;
+    int height = 0;
+    double edge = 20;     // pixels per rhombus edge
+    Vec2 centre = {0, 0}; // tiling plane, edge units
+    double rotate_degrees = 0;
+
+    DrawStyle style;
+
+    std::string output;  // .png, .svg or .pdf
+    std::string summary; // JSON, "" for none
+    bool cut = false;
+    bool strict = false;
+    int threads = 0; // 0: every core
+    bool quiet = false;
+};
+
+// Every named preset with its one-line description, in --help order.
+struct PresetInfo {
+    const char *name;
+    const char *description;
+};
+std::span<const PresetInfo> presets();
+
+// Registers every option on the app, writing into the record when parsed. After app.parse(),
+// finish_parameters applies the preset under the explicit options and checks the values; it returns
+// "" or a one-line message naming the bad value (a usage error: exit status 2).
+void add_tiling_options(CLI::App &app, TilingParameters &parameters);
+std::string finish_parameters(const CLI::App &app, TilingParameters &parameters);
+
+// frac(0.1 + k·(phi - 1)) for every family k: generic (no three lines meet in practice) and the same
+// for every run.
+std::vector<double> default_offsets(int families);
+
+// The multigrid and the region the record describes (after finish_parameters).
+Multigrid make_multigrid(const TilingParameters &parameters);
+Region make_region(const TilingParameters &parameters, const PreparedGrid &grid);
+
+// The cover of a width x height picture (pixels) around the tiling-plane point centre at scale pixels
+// per edge, turned by rotate_degrees, grown by margin_pixels on every side.
+Region picture_cover(Vec2 centre, double width, double height, double scale, double rotate_degrees,
+                     double margin_pixels);
+
+// How far beyond a rhombus its drawing can reach, in pixels: the stroke and the anti-aliased fringe.
+double stroke_margin(const TilingParameters &parameters);
+
+// "multigrid_render --families 5 ... -o FILE": reproduces the record's picture (every option that
+// differs from the default, numbers printed so they read back exactly).
+std::string command_line(const TilingParameters &parameters);
+
+} // namespace tiling
