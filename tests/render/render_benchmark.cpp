@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <sys/resource.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,11 +48,12 @@ TilingParameters patch(std::int64_t lines, const std::string &output)
     return p;
 }
 
-// Runs multigrid_render itself on the record (a fresh process, so the peak resident memory is the
-// run's own); returns that peak in bytes (0 on failure).
+// Runs multigrid_render itself on the record, through peak_memory (a fresh process started from a
+// small one, so the peak resident memory is the run's own); returns that peak in bytes (0 on failure).
 double child_peak_bytes(const TilingParameters &parameters, int threads)
 {
-    std::vector<std::string> words = {MULTIGRID_RENDER_PATH, "--quiet", "--threads", std::to_string(threads)};
+    std::vector<std::string> words = {PEAK_MEMORY_PATH, MULTIGRID_RENDER_PATH, "--quiet", "--threads",
+                                      std::to_string(threads)};
     std::string line = command_line(parameters);
     // The record's command line has no quoted words here (plain numbers and a plain path).
     for (std::size_t at = line.find(' '); at != std::string::npos;) {
@@ -65,15 +66,31 @@ double child_peak_bytes(const TilingParameters &parameters, int threads)
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);
+    int figure[2];
+    if (pipe(figure) != 0) {
+        return 0;
+    }
     pid_t child = fork();
     if (child == 0) {
+        dup2(figure[1], 1);
+        close(figure[0]);
+        close(figure[1]);
         execv(argv[0], argv.data());
         _exit(127);
     }
+    close(figure[1]);
+    std::string text;
+    char buffer[64];
+    for (ssize_t got; (got = read(figure[0], buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(figure[0]);
     int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? static_cast<double>(usage.ru_maxrss) * 1024 : 0;
+    waitpid(child, &status, 0);
+    if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty()) {
+        return 0;
+    }
+    return std::stod(text) * 1024;
 }
 
 void report_image(benchmark::State &state, int width, int height, double peak)
