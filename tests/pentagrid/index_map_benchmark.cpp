@@ -1,8 +1,8 @@
 // The index map three ways: the literal extended-precision loop (the baseline), the same loop through
 // the project's pentagrid_index, and the program's loop, with the program's ratio to the baseline as
-// the counter times_faster; the program's tables and its loop over every sample on their own (samples
-// per second); and the whole pentagrid_index_map process from its start to its flip against a process
-// that only opens the display, clears and flips (times_open_clear_flip).
+// the counter times_faster (and to the pentagrid_index loop, when it ran); the program's tables and its loop
+// over every sample on their own (samples per second); and the whole pentagrid_index_map process from its
+// start to its flip against a process that only opens the display, clears and flips (times_open_clear_flip).
 //
 // The display is SDL's dummy driver unless SDL_VIDEODRIVER or DISPLAY is set: run under xvfb-run to
 // time the processes against a real X server.
@@ -24,6 +24,7 @@ extern char **environ;
 namespace {
 
 double literal_map_seconds = 0;     // per map, from BM_LiteralIndexMap
+double plain_map_seconds = 0;       // per map, from BM_PlainIndexMap
 double open_clear_flip_seconds = 0; // per process, from BM_OpenClearFlipToFlip
 
 double seconds_since(std::chrono::steady_clock::time_point start)
@@ -44,10 +45,12 @@ BENCHMARK(BM_LiteralIndexMap)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_PlainIndexMap(benchmark::State &state)
 {
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         draw_index_map_plain();
         benchmark::ClobberMemory();
     }
+    plain_map_seconds = seconds_since(start) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PlainIndexMap)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -66,6 +69,11 @@ void BM_ProgramIndexMap(benchmark::State &state)
     }
     const double seconds = seconds_since(start) / static_cast<double>(state.iterations());
     state.counters["times_faster"] = literal_map_seconds / seconds;
+    // The literal loop's floor and ceil set the x87 rounding mode twice per term; how much that costs
+    // depends on the processor, so the ratio to the pentagrid_index loop is shown beside it.
+    if (plain_map_seconds > 0) {
+        state.counters["times_faster_than_pentagrid_index"] = plain_map_seconds / seconds;
+    }
 }
 BENCHMARK(BM_ProgramIndexMap)->Unit(benchmark::kMillisecond);
 
