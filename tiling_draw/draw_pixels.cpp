@@ -1,7 +1,7 @@
 // Two passes: generation bins every rhombus that reaches the picture
 // into the horizontal bands it touches (12 bytes each, in blocks so no bin over-allocates), then every thread
-// takes whole bands and draws their fills, then their owned edges, so each pixel row is written by one thread
-// only.
+// takes whole bands and draws their background, fills, then their owned edges, so each pixel row is written
+// by one thread only.
 #include "raster.h"
 #include "tiling_draw.h"
 
@@ -69,11 +69,6 @@ DrawResult draw_pixels(const PreparedGrid &grid, const Region &region, const Dra
     int height = buffer.height;
     std::uint32_t background =
         argb_opaque(style.background.red, style.background.green, style.background.blue);
-    for (int y = 0; y < height; ++y) {
-        auto *row =
-            reinterpret_cast<std::uint32_t *>(buffer.pixels + static_cast<std::ptrdiff_t>(y) * buffer.stride);
-        std::fill_n(row, width, background);
-    }
     if (width <= 0 || height <= 0) {
         return result;
     }
@@ -191,6 +186,14 @@ DrawResult draw_pixels(const PreparedGrid &grid, const Region &region, const Dra
             if (options.cancel != nullptr && options.cancel->load()) {
                 return;
             }
+            int row_end = std::min(height, (band + 1) * BAND_ROWS);
+            // The band's rows get their background here, on the thread that draws them: in parallel,
+            // and still in cache when the rhombi land on them.
+            for (int y = band * BAND_ROWS; y < row_end; ++y) {
+                auto *row = reinterpret_cast<std::uint32_t *>(buffer.pixels +
+                                                              static_cast<std::ptrdiff_t>(y) * buffer.stride);
+                std::fill_n(row, width, background);
+            }
             Rasteriser rasteriser(target, band * BAND_ROWS, (band + 1) * BAND_ROWS);
             auto corners_of = [&](const Placed &placed, PointF corners[4]) {
                 PointF er = edges[placed.r];
@@ -204,9 +207,12 @@ DrawResult draw_pixels(const PreparedGrid &grid, const Region &region, const Dra
             // anti-aliased fringes blend alike, so a picture is the same for any thread count.
             std::vector<Placed> &placed_rhombi = scratch;
             placed_rhombi.clear();
-            for (const auto &worker_bins : bins) {
-                worker_bins[static_cast<std::size_t>(band)].for_each(
-                    [&](const Placed &placed) { placed_rhombi.push_back(placed); });
+            // The band's records are released as they are gathered: memory falls while the encoder of a
+            // streamed picture holds the bands already drawn.
+            for (auto &worker_bins : bins) {
+                Bin &bin = worker_bins[static_cast<std::size_t>(band)];
+                bin.for_each([&](const Placed &placed) { placed_rhombi.push_back(placed); });
+                bin = Bin();
             }
             std::sort(placed_rhombi.begin(), placed_rhombi.end(), [](const Placed &a, const Placed &b) {
                 return std::tie(a.y, a.x, a.r, a.s) < std::tie(b.y, b.x, b.r, b.s);
@@ -229,6 +235,9 @@ DrawResult draw_pixels(const PreparedGrid &grid, const Region &region, const Dra
                 for (const auto &side : outline) {
                     rasteriser.stroke_segment(side[0], side[1], stroke_width, stroke_colour);
                 }
+            }
+            if (options.rows_drawn) {
+                options.rows_drawn(band * BAND_ROWS, row_end);
             }
             ++bands_done;
         }

@@ -2,8 +2,10 @@
 // was 85% of the run. The picture is cut into pieces of rows, each deflated on its own thread as raw
 // deflate data ending on a byte boundary (a sync flush), and the pieces are written in order as IDAT
 // chunks of one zlib stream whose Adler-32 is combined from the pieces'. Any PNG decoder reads it.
+// A piece is deflated as soon as its rows are final, so encoding runs while the picture is drawn.
 #include "writers.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -56,49 +58,180 @@ struct Piece {
     bool done = false;
 };
 
+// One row as PNG bytes: the filter type, then each RGB byte less the one to its left.
+void filter_row(const std::uint32_t *pixel, int width, std::uint8_t *out)
+{
+    *out++ = FILTER_SUB;
+    std::uint32_t previous = 0;
+    for (int x = 0; x < width; ++x) {
+        std::uint32_t p = pixel[x];
+        // Opaque pixels: premultiplied is plain RGB.
+        *out++ = static_cast<std::uint8_t>((p >> 16) - (previous >> 16));
+        *out++ = static_cast<std::uint8_t>((p >> 8) - (previous >> 8));
+        *out++ = static_cast<std::uint8_t>(p - previous);
+        previous = p;
+    }
+}
+
+// Rows are filtered one at a time into a row buffer and deflated into a scratch buffer of the worst
+// case, so a piece waiting to be written holds only its compressed bytes.
 void compress_piece(const PixelBuffer &buffer, int piece_index, bool last, Piece &piece)
 {
     int y_begin = piece_index * ROWS_PER_PIECE;
     int y_end = std::min(buffer.height, y_begin + ROWS_PER_PIECE);
     std::size_t row_bytes = 1 + static_cast<std::size_t>(buffer.width) * 3;
-    std::vector<std::uint8_t> raw(row_bytes * static_cast<std::size_t>(y_end - y_begin));
-    std::uint8_t *out = raw.data();
-    for (int y = y_begin; y < y_end; ++y) {
-        const auto *pixel = reinterpret_cast<const std::uint32_t *>(
-            buffer.pixels + static_cast<std::ptrdiff_t>(y) * buffer.stride);
-        *out++ = FILTER_SUB;
-        std::uint32_t previous = 0;
-        for (int x = 0; x < buffer.width; ++x) {
-            std::uint32_t p = pixel[x];
-            // Opaque pixels: premultiplied is plain RGB.
-            *out++ = static_cast<std::uint8_t>((p >> 16) - (previous >> 16));
-            *out++ = static_cast<std::uint8_t>((p >> 8) - (previous >> 8));
-            *out++ = static_cast<std::uint8_t>(p - previous);
-            previous = p;
-        }
-    }
-    piece.raw_bytes = raw.size();
-    piece.adler = static_cast<std::uint32_t>(adler32(1, raw.data(), static_cast<uInt>(raw.size())));
+    thread_local std::vector<std::uint8_t> row;
+    thread_local std::vector<std::uint8_t> scratch;
+    row.resize(row_bytes);
     z_stream z{};
     if (deflateInit2(&z, ZLIB_LEVEL, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
         return;
     }
-    piece.compressed.resize(deflateBound(&z, static_cast<uLong>(raw.size())) + 16);
-    z.next_in = raw.data();
-    z.avail_in = static_cast<uInt>(raw.size());
-    z.next_out = piece.compressed.data();
-    z.avail_out = static_cast<uInt>(piece.compressed.size());
-    int status = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
-    piece.ok = (last ? status == Z_STREAM_END : status == Z_OK) && z.avail_in == 0;
-    piece.compressed.erase(piece.compressed.begin() + static_cast<std::ptrdiff_t>(z.total_out),
-                           piece.compressed.end());
+    piece.raw_bytes = row_bytes * static_cast<std::size_t>(y_end - y_begin);
+    scratch.resize(deflateBound(&z, static_cast<uLong>(piece.raw_bytes)) + 16);
+    z.next_out = scratch.data();
+    z.avail_out = static_cast<uInt>(scratch.size());
+    uLong adler = adler32(0, nullptr, 0);
+    bool ok = true;
+    for (int y = y_begin; y < y_end && ok; ++y) {
+        filter_row(reinterpret_cast<const std::uint32_t *>(buffer.pixels +
+                                                           static_cast<std::ptrdiff_t>(y) * buffer.stride),
+                   buffer.width, row.data());
+        adler = adler32(adler, row.data(), static_cast<uInt>(row_bytes));
+        z.next_in = row.data();
+        z.avail_in = static_cast<uInt>(row_bytes);
+        int flush = y + 1 < y_end ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
+        int status = deflate(&z, flush);
+        ok = (flush == Z_FINISH ? status == Z_STREAM_END : status == Z_OK) && z.avail_in == 0;
+    }
+    piece.adler = static_cast<std::uint32_t>(adler);
+    piece.ok = ok;
+    piece.compressed.assign(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(z.total_out));
     deflateEnd(&z);
 }
 
 } // namespace
 
-bool write_png(std::FILE *stream, const PixelBuffer &buffer, const std::string &command, int threads,
-               const std::atomic<bool> *cancel)
+struct PngEncoder::Shared {
+    std::FILE *stream;
+    PixelBuffer buffer;
+    const std::atomic<bool> *cancel;
+    int pieces;
+    int workers;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Piece> done;        // under the mutex
+    std::vector<std::uint8_t> rows; // rows declared final, one flag a row; under the mutex
+    int next = 0;                   // the first piece nobody has taken; under the mutex
+    int written = 0;                // pieces written; under the mutex
+    bool stop = false;              // under the mutex: a failure, or the encoder given up
+    bool ok = true;                 // the writer's verdict, read after it is joined
+    std::uint32_t adler = 1;
+    std::thread writer;
+
+    bool stopped() const
+    {
+        return stop || (cancel != nullptr && cancel->load());
+    }
+
+    // Under the mutex: the next piece may be taken now (its rows are final, and it is not too far
+    // ahead of the writer, which bounds the memory held in deflated pieces).
+    bool next_ready() const
+    {
+        if (next >= pieces || next >= written + PIECES_AHEAD_PER_WORKER * workers) {
+            return false;
+        }
+        int y_end = std::min(buffer.height, (next + 1) * ROWS_PER_PIECE);
+        for (int y = next * ROWS_PER_PIECE; y < y_end; ++y) {
+            if (rows[static_cast<std::size_t>(y)] == 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void deflate_piece(int i)
+    {
+        Piece piece;
+        compress_piece(buffer, i, i == pieces - 1, piece);
+        {
+            std::lock_guard lock(mutex);
+            done[static_cast<std::size_t>(i)] = std::move(piece);
+            done[static_cast<std::size_t>(i)].done = true;
+        }
+        changed.notify_all();
+    }
+
+    // Deflates pieces in order of their number while the next one is ready, and returns when it is
+    // not: a drawing thread helps between its bands.
+    void deflate_ready()
+    {
+        for (;;) {
+            int i = 0;
+            {
+                std::lock_guard lock(mutex);
+                if (stopped() || !next_ready()) {
+                    return;
+                }
+                i = next++;
+            }
+            deflate_piece(i);
+        }
+    }
+
+    // Deflates pieces until none is left, waiting for each to be ready. Waits are timed: a signal sets
+    // the cancel flag without waking anyone.
+    void deflate_all()
+    {
+        for (;;) {
+            int i = 0;
+            {
+                std::unique_lock lock(mutex);
+                while (!stopped() && next < pieces && !next_ready()) {
+                    changed.wait_for(lock, std::chrono::milliseconds(20));
+                }
+                if (stopped() || next >= pieces) {
+                    return;
+                }
+                i = next++;
+            }
+            deflate_piece(i);
+        }
+    }
+
+    // Writes the pieces as IDAT chunks in order, each as soon as it is deflated.
+    void write_pieces()
+    {
+        for (int i = 0; i < pieces; ++i) {
+            Piece piece;
+            {
+                std::unique_lock lock(mutex);
+                while (!(done[static_cast<std::size_t>(i)].done || stopped())) {
+                    changed.wait_for(lock, std::chrono::milliseconds(20));
+                }
+                if (!done[static_cast<std::size_t>(i)].done || !done[static_cast<std::size_t>(i)].ok) {
+                    ok = false;
+                    stop = true;
+                    break;
+                }
+                piece = std::move(done[static_cast<std::size_t>(i)]);
+            }
+            adler = static_cast<std::uint32_t>(
+                adler32_combine(adler, piece.adler, static_cast<z_off_t>(piece.raw_bytes)));
+            write_chunk(stream, "IDAT", piece.compressed.data(), piece.compressed.size());
+            {
+                std::lock_guard lock(mutex);
+                ++written;
+            }
+            changed.notify_all();
+        }
+        changed.notify_all();
+    }
+};
+
+PngEncoder::PngEncoder(std::FILE *stream, const PixelBuffer &buffer, const std::string &command, int threads,
+                       const std::atomic<bool> *cancel)
+    : shared_(std::make_unique<Shared>())
 {
     static const std::uint8_t SIGNATURE[8] = {137, 80, 78, 71, 13, 10, 26, 10};
     std::fwrite(SIGNATURE, 1, sizeof SIGNATURE, stream);
@@ -113,81 +246,74 @@ bool write_png(std::FILE *stream, const PixelBuffer &buffer, const std::string &
     const std::uint8_t ZLIB_HEADER[2] = {0x78, 0x01}; // deflate, 32 KiB window, check bits
     write_chunk(stream, "IDAT", ZLIB_HEADER, 2);
 
-    int pieces = (buffer.height + ROWS_PER_PIECE - 1) / ROWS_PER_PIECE;
-    std::vector<Piece> done(static_cast<std::size_t>(pieces));
-    std::mutex mutex;
-    std::condition_variable finished;
-    std::atomic<int> next{0};
-    int written = 0; // under the mutex
-    int workers = std::max(1, threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency()));
-    auto stopped = [cancel] { return cancel != nullptr && cancel->load(); };
-    auto work = [&] {
-        for (int i = next++; i < pieces; i = next++) {
-            {
-                std::unique_lock lock(mutex);
-                // Timed: a signal sets the flag without waking anyone.
-                while (!(i < written + PIECES_AHEAD_PER_WORKER * workers || stopped())) {
-                    finished.wait_for(lock, std::chrono::milliseconds(20));
-                }
-            }
-            if (stopped()) {
-                i = pieces; // the writer below sees the flag
-            } else {
-                Piece piece;
-                compress_piece(buffer, i, i == pieces - 1, piece);
-                std::lock_guard lock(mutex);
-                done[static_cast<std::size_t>(i)] = std::move(piece);
-                done[static_cast<std::size_t>(i)].done = true;
-            }
-            finished.notify_all();
+    Shared &s = *shared_;
+    s.stream = stream;
+    s.buffer = buffer;
+    s.cancel = cancel;
+    s.pieces = (buffer.height + ROWS_PER_PIECE - 1) / ROWS_PER_PIECE;
+    s.workers = std::max(1, threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency()));
+    s.done.resize(static_cast<std::size_t>(s.pieces));
+    s.rows.assign(static_cast<std::size_t>(std::max(0, buffer.height)), 0);
+    s.writer = std::thread([&s] { s.write_pieces(); });
+}
+
+PngEncoder::~PngEncoder()
+{
+    if (shared_->writer.joinable()) {
+        {
+            std::lock_guard lock(shared_->mutex);
+            shared_->stop = true;
         }
-    };
+        shared_->changed.notify_all();
+        shared_->writer.join();
+    }
+}
+
+void PngEncoder::rows_final(int row_begin, int row_end)
+{
+    Shared &s = *shared_;
+    {
+        std::lock_guard lock(s.mutex);
+        for (int y = std::max(0, row_begin); y < std::min(s.buffer.height, row_end); ++y) {
+            s.rows[static_cast<std::size_t>(y)] = 1;
+        }
+    }
+    s.changed.notify_all();
+    s.deflate_ready();
+}
+
+bool PngEncoder::finish()
+{
+    Shared &s = *shared_;
+    {
+        std::lock_guard lock(s.mutex);
+        std::fill(s.rows.begin(), s.rows.end(), std::uint8_t{1});
+    }
+    s.changed.notify_all();
     std::vector<std::thread> pool;
-    for (int t = 0; t < workers; ++t) {
-        pool.emplace_back(work);
+    for (int t = 1; t < s.workers; ++t) {
+        pool.emplace_back([&s] { s.deflate_all(); });
     }
-    bool ok = true;
-    std::uint32_t adler = 1;
-    for (int i = 0; i < pieces && ok; ++i) {
-        Piece piece;
-        {
-            std::unique_lock lock(mutex);
-            while (!(done[static_cast<std::size_t>(i)].done || stopped())) {
-                finished.wait_for(lock, std::chrono::milliseconds(20));
-            }
-            if (!done[static_cast<std::size_t>(i)].done) {
-                ok = false;
-                break;
-            }
-            piece = std::move(done[static_cast<std::size_t>(i)]);
-        }
-        ok = piece.ok;
-        adler = static_cast<std::uint32_t>(
-            adler32_combine(adler, piece.adler, static_cast<z_off_t>(piece.raw_bytes)));
-        write_chunk(stream, "IDAT", piece.compressed.data(), piece.compressed.size());
-        {
-            std::lock_guard lock(mutex);
-            ++written;
-        }
-        finished.notify_all();
+    s.deflate_all();
+    for (std::thread &thread : pool) {
+        thread.join();
     }
-    if (!ok) {
-        std::lock_guard lock(mutex);
-        next = pieces; // the others stop after their piece
-        written = pieces;
-    }
-    finished.notify_all();
-    for (std::thread &worker : pool) {
-        worker.join();
-    }
-    if (!ok) {
+    s.writer.join();
+    if (!s.ok || (s.cancel != nullptr && s.cancel->load())) {
         return false;
     }
     std::vector<std::uint8_t> check;
-    put_u32(check, adler);
-    write_chunk(stream, "IDAT", check.data(), check.size());
-    write_chunk(stream, "IEND", nullptr, 0);
+    put_u32(check, s.adler);
+    write_chunk(s.stream, "IDAT", check.data(), check.size());
+    write_chunk(s.stream, "IEND", nullptr, 0);
     return true;
+}
+
+bool write_png(std::FILE *stream, const PixelBuffer &buffer, const std::string &command, int threads,
+               const std::atomic<bool> *cancel)
+{
+    PngEncoder encoder(stream, buffer, command, threads, cancel);
+    return encoder.finish();
 }
 
 } // namespace tiling

@@ -73,6 +73,8 @@ struct DrawOptions {
     int threads = 0; // 0: every core
     const std::atomic<bool> *cancel = nullptr;
     std::function<void(double done_fraction)> progress; // caller's thread
+    // draw_pixels: the rows [row_begin, row_end) are drawn and will not change (any drawing thread).
+    std::function<void(int row_begin, int row_end)> rows_drawn;
 };
 
 struct DrawResult {

@@ -91,13 +91,17 @@ RenderResult write_picture(const TilingParameters &parameters, const DrawOptions
         std::unique_ptr<std::uint8_t[]> pixels(
             new std::uint8_t[stride * static_cast<std::size_t>(size.height)]);
         PixelBuffer buffer{pixels.get(), size.width, size.height, static_cast<int>(stride)};
-        DrawResult drawn = draw_pixels(grid, region, style, view, buffer, options);
+        // Each band is deflated as soon as it is drawn, while the other bands are still drawn.
+        PngEncoder encoder(picture.stream, buffer, job.command, options.threads, options.cancel);
+        DrawOptions drawing = options;
+        drawing.rows_drawn = [&encoder](int row_begin, int row_end) {
+            encoder.rows_final(row_begin, row_end);
+        };
+        DrawResult drawn = draw_pixels(grid, region, style, view, buffer, drawing);
         generated.rhombi = drawn.rhombi;
         generated.singular_points = std::move(drawn.singular_points);
         generated.cancelled = drawn.cancelled;
-        if (!generated.cancelled &&
-            !write_png(picture.stream, buffer, job.command, options.threads, options.cancel) &&
-            !cancelled()) {
+        if (!generated.cancelled && !encoder.finish() && !cancelled()) {
             return fail(1, "cannot write " + parameters.output + ": the PNG encoder failed");
         }
     }

@@ -5,6 +5,7 @@
 #include "tiling_draw.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace tiling {
 
@@ -42,7 +43,29 @@ std::string xml_escaped(const std::string &text);
 std::string hex_colour(Rgb colour);
 
 // 8-bit RGB PNG of an opaque buffer with the command in a tEXt chunk under the key "Command",
-// deflated on threads (0: every core) with zlib. False when zlib fails or when cancelled.
+// deflated with zlib while the buffer is still being drawn: the drawing threads deflate the rows
+// rows_final names between their bands, finish deflates the rest on threads (0: every core), and a
+// writer thread writes the pieces in order.
+class PngEncoder {
+  public:
+    PngEncoder(std::FILE *stream, const PixelBuffer &buffer, const std::string &command, int threads,
+               const std::atomic<bool> *cancel);
+    ~PngEncoder(); // gives up an unfinished file
+    PngEncoder(const PngEncoder &) = delete;
+    PngEncoder &operator=(const PngEncoder &) = delete;
+
+    // The rows [row_begin, row_end) will not change any more; deflates, on the calling thread, the
+    // pieces that are ready (any thread may call it).
+    void rows_final(int row_begin, int row_end);
+    // Every row is final: writes the rest. False when zlib failed or when cancelled.
+    bool finish();
+
+  private:
+    struct Shared;
+    std::unique_ptr<Shared> shared_;
+};
+
+// The whole of an already drawn buffer, as PngEncoder writes it.
 bool write_png(std::FILE *stream, const PixelBuffer &buffer, const std::string &command, int threads,
                const std::atomic<bool> *cancel);
 

@@ -88,7 +88,7 @@ std::unique_ptr<ViewPicture> make_view_picture(const ViewRequest &request, const
                                      picture->height, picture->width * 4};
     const tiling::DrawResult drawn =
         tiling::draw_pixels(grid, region, parameters.style, picture->view, buffer,
-                            {.threads = 0, .cancel = cancel, .progress = {}});
+                            {.threads = 0, .cancel = cancel, .progress = {}, .rows_drawn = {}});
     picture->drawing_seconds = seconds_since(drawing_start);
     if (drawn.cancelled) {
         return nullptr;

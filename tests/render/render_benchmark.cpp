@@ -1,7 +1,8 @@
 // multigrid_render's speed and memory, side by side in one run:
-// - Poster: the whole 7680x4320 Penrose PNG (20 px and 4 px edges), each a run of multigrid_render so
-//   its peak memory (ru_maxrss) is its own; against EncodeDrawn (the same encoder on the same pixels,
-//   already drawn) and EncodePlain (the same encoder on a one-colour picture of that size).
+// - Poster: the whole 7680x4320 Penrose PNG (20 px and 4 px edges, each band deflated as soon as it is
+//   drawn), each a run of multigrid_render so its peak memory (ru_maxrss) is its own; against EncodeDrawn
+//   (the same encoder on the same pixels, already drawn) and EncodePlain (the same encoder on a
+//   one-colour picture of that size).
 // - Phases: generation alone, drawing alone, encoding alone for the 4 px poster: where the time goes.
 // - Svg: rhombi per second into the file on one core; CairoSvg: the same through cairo's SVG surface.
 // - Growth: complete patches from 10^3 to 10^7 rhombi (PNG at 2 px per edge), time and peak memory.

@@ -192,8 +192,10 @@ TEST(RenderOutput, PngDecodesAtItsSizeWithTheCommandLine)
     EXPECT_EQ(folder_names(folder), std::vector<std::string>{"patch.png"});
 }
 
-// The encoder deflates pieces of 16 rows on its threads and keeps at most two per thread ahead of the
-// writer: a picture of many pieces must decode to exactly the pixels drawn, for any thread count.
+// The encoder deflates pieces of 16 rows as soon as the bands of 64 rows that hold them are drawn, on
+// the drawing threads and then its own, and keeps at most two per thread ahead of the writer: a
+// picture of many pieces and a partial last band must decode to exactly the pixels drawn, for any
+// thread count.
 TEST(RenderOutput, PngHoldsExactlyThePixelsDrawn)
 {
     std::string folder = fresh_folder("png_pieces");
