@@ -207,8 +207,8 @@ DrawResult draw_pixels(const PreparedGrid &grid, const Region &region, const Dra
             // anti-aliased fringes blend alike, so a picture is the same for any thread count.
             std::vector<Placed> &placed_rhombi = scratch;
             placed_rhombi.clear();
-            // The band's records are released as they are gathered: memory falls while the encoder of a
-            // streamed picture holds the bands already drawn.
+            // The band's records are released as they are gathered, so the deflating of a streamed
+            // picture that follows on this thread reuses their memory.
             for (auto &worker_bins : bins) {
                 Bin &bin = worker_bins[static_cast<std::size_t>(band)];
                 bin.for_each([&](const Placed &placed) { placed_rhombi.push_back(placed); });
