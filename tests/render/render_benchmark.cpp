@@ -2,7 +2,8 @@
 // - Poster: the whole 7680x4320 Penrose PNG (20 px and 4 px edges, each band deflated as soon as it is
 //   drawn), each a run of multigrid_render so its peak memory (ru_maxrss) is its own; against EncodeDrawn
 //   (the same encoder on the same pixels, already drawn) and EncodePlain (the same encoder on a
-//   one-colour picture of that size).
+//   one-colour picture of that size); CairoEncode: cairo's PNG writer on the one-colour picture (0) and
+//   on the 4 px poster's pixels (4).
 // - Phases: generation alone, drawing alone, encoding alone for the 4 px poster: where the time goes.
 // - Svg: rhombi per second into the file on one core; CairoSvg: the same through cairo's SVG surface.
 // - Growth: complete patches from 10^3 to 10^7 rhombi (PNG at 2 px per edge), time and peak memory.
@@ -158,6 +159,37 @@ void EncodePlain(benchmark::State &state)
     encode_to_file(state, plain.buffer());
 }
 BENCHMARK(EncodePlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// cairo's own PNG writer (libpng, one thread) on the same one-colour picture and on the 4 px poster's
+// pixels: what a program that draws through cairo pays to write the file.
+void CairoEncode(benchmark::State &state)
+{
+    std::filesystem::create_directories(WORK);
+    cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 7680, 4320);
+    cairo_surface_flush(surface);
+    PixelBuffer buffer{cairo_image_surface_get_data(surface), 7680, 4320,
+                       cairo_image_surface_get_stride(surface)};
+    if (state.range(0) == 0) {
+        for (int y = 0; y < buffer.height; ++y) {
+            std::fill_n(reinterpret_cast<std::uint32_t *>(buffer.pixels +
+                                                          static_cast<std::ptrdiff_t>(y) * buffer.stride),
+                        buffer.width, 0xffffffffu);
+        }
+    } else {
+        TilingParameters parameters = poster(static_cast<double>(state.range(0)));
+        PreparedGrid grid = prepare_grid(make_multigrid(parameters));
+        Region region = make_region(parameters, grid);
+        draw_pixels(grid, region, parameters.style, make_view(parameters, grid, region), buffer, {});
+    }
+    cairo_surface_mark_dirty(surface);
+    for (auto _ : state) {
+        if (cairo_surface_write_to_png(surface, (WORK + "/cairo.png").c_str()) != CAIRO_STATUS_SUCCESS) {
+            state.SkipWithError("cairo_surface_write_to_png failed");
+        }
+    }
+    cairo_surface_destroy(surface);
+}
+BENCHMARK(CairoEncode)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void GenerateOnly(benchmark::State &state)
 {
