@@ -162,35 +162,19 @@ struct PngEncoder::Shared {
         changed.notify_all();
     }
 
-    // Deflates pieces in order of their number while the next one is ready, and returns when it is
-    // not: a drawing thread helps between its bands.
-    void deflate_ready()
-    {
-        for (;;) {
-            int i = 0;
-            {
-                std::lock_guard lock(mutex);
-                if (stopped() || !next_ready()) {
-                    return;
-                }
-                i = next++;
-            }
-            deflate_piece(i);
-        }
-    }
-
-    // Deflates pieces until none is left, waiting for each to be ready. Waits are timed: a signal sets
-    // the cancel flag without waking anyone.
-    void deflate_all()
+    // Deflates pieces in order of their number. Without wait it returns as soon as the next one is not
+    // ready (a drawing thread helps between its bands); with wait it waits for each until none is left.
+    // Waits are timed: a signal sets the cancel flag without waking anyone.
+    void deflate_pieces(bool wait)
     {
         for (;;) {
             int i = 0;
             {
                 std::unique_lock lock(mutex);
-                while (!stopped() && next < pieces && !next_ready()) {
+                while (wait && !stopped() && next < pieces && !next_ready()) {
                     changed.wait_for(lock, std::chrono::milliseconds(20));
                 }
-                if (stopped() || next >= pieces) {
+                if (stopped() || !next_ready()) {
                     return;
                 }
                 i = next++;
@@ -279,7 +263,7 @@ void PngEncoder::rows_final(int row_begin, int row_end)
         }
     }
     s.changed.notify_all();
-    s.deflate_ready();
+    s.deflate_pieces(false);
 }
 
 bool PngEncoder::finish()
@@ -292,9 +276,9 @@ bool PngEncoder::finish()
     s.changed.notify_all();
     std::vector<std::thread> pool;
     for (int t = 1; t < s.workers; ++t) {
-        pool.emplace_back([&s] { s.deflate_all(); });
+        pool.emplace_back([&s] { s.deflate_pieces(true); });
     }
-    s.deflate_all();
+    s.deflate_pieces(true);
     for (std::thread &thread : pool) {
         thread.join();
     }

@@ -141,13 +141,19 @@ void encode_to_file(benchmark::State &state, const PixelBuffer &buffer)
     }
 }
 
-void EncodeDrawn(benchmark::State &state)
+// The poster at the given edge length, drawn into buffer on every core.
+void draw_poster(double edge, const PixelBuffer &buffer)
 {
-    TilingParameters parameters = poster(static_cast<double>(state.range(0)));
+    TilingParameters parameters = poster(edge);
     PreparedGrid grid = prepare_grid(make_multigrid(parameters));
     Region region = make_region(parameters, grid);
+    draw_pixels(grid, region, parameters.style, make_view(parameters, grid, region), buffer, {});
+}
+
+void EncodeDrawn(benchmark::State &state)
+{
     Drawn drawn;
-    draw_pixels(grid, region, parameters.style, make_view(parameters, grid, region), drawn.buffer(), {});
+    draw_poster(static_cast<double>(state.range(0)), drawn.buffer());
     encode_to_file(state, drawn.buffer());
 }
 BENCHMARK(EncodeDrawn)->Arg(20)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -176,10 +182,7 @@ void CairoEncode(benchmark::State &state)
                         buffer.width, 0xffffffffu);
         }
     } else {
-        TilingParameters parameters = poster(static_cast<double>(state.range(0)));
-        PreparedGrid grid = prepare_grid(make_multigrid(parameters));
-        Region region = make_region(parameters, grid);
-        draw_pixels(grid, region, parameters.style, make_view(parameters, grid, region), buffer, {});
+        draw_poster(static_cast<double>(state.range(0)), buffer);
     }
     cairo_surface_mark_dirty(surface);
     for (auto _ : state) {
