@@ -1,5 +1,7 @@
 #include "tiling_params.h"
 
+#include <CLI/CLI.hpp>
+
 #include <array>
 #include <charconv>
 #include <cmath>

@@ -6,13 +6,17 @@
 
 #include "tiling.h"
 
-#include <CLI/CLI.hpp>
-
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+// Only the programs that define a command line include CLI11; every other user of the record
+// does without parsing it.
+namespace CLI {
+class App;
+} // namespace CLI
 
 namespace tiling {
 

@@ -9,6 +9,7 @@
 #include "tiling_draw.h"
 #include "tiling_params.h"
 
+#include <CLI/CLI.hpp>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>

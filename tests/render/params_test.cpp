@@ -2,6 +2,7 @@
 // a PNG or a summary reproduces the picture, in this program and in the explorer.
 #include "tiling_params.h"
 
+#include <CLI/CLI.hpp>
 #include <gtest/gtest.h>
 
 #include <random>
