@@ -1,7 +1,7 @@
 // Generation: units handed to workers. In order, the caller delivers finished units one by one from a
 // window of slots (so memory stays bounded however fast the workers run); otherwise each worker feeds
 // the sink itself.
-#include "plan.h"
+#include "private/plan.h"
 
 #include <algorithm>
 #include <condition_variable>

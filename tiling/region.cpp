@@ -1,5 +1,5 @@
 // Regions: their origins and bounds, and their cutting into units of work.
-#include "plan.h"
+#include "private/plan.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 // meet (they do in the exact grid the caller meant; the rounding of cos and sin only moves them
 // apart by about 1e-16), and the side comes from moving each offset g_j by eps^(j+1). Otherwise the
 // sign of D gives the side. Both are the same for all three crossings of a triple, so the rhombi fit.
-#include "plan.h"
+#include "private/plan.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // into the horizontal bands it touches (12 bytes each, in blocks so no bin over-allocates), then every thread
 // takes whole bands and draws their background, fills, then their owned edges, so each pixel row is written
 // by one thread only.
-#include "raster.h"
+#include "private/raster.h"
 #include "tiling_draw.h"
 
 #include <algorithm>

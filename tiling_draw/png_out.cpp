@@ -3,7 +3,7 @@
 // deflate data ending on a byte boundary (a sync flush), and the pieces are written in order as IDAT
 // chunks of one zlib stream whose Adler-32 is combined from the pieces'. Any PNG decoder reads it.
 // A piece is deflated as soon as its rows are final, so encoding runs while the picture is drawn.
-#include "writers.h"
+#include "private/writers.h"
 
 #include <algorithm>
 #include <chrono>

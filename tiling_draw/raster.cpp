@@ -1,4 +1,4 @@
-#include "raster.h"
+#include "private/raster.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "writers.h"
+#include "private/writers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 #include "atomic_output.h"
-#include "writers.h"
+#include "private/writers.h"
 
 #include <memory>
 

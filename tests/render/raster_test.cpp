@@ -1,9 +1,9 @@
 // The rasteriser against two references: the exact area of a polygon (its coverage summed over the
 // pixels), and cairo drawing the same scene the same way (every fill, then every owned edge as its own
 // square-capped stroke, each composited on its own).
-#include "raster.h"
+#include "private/raster.h"
+#include "private/writers.h"
 #include "tiling_draw.h"
-#include "writers.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 // - Phases: generation alone, drawing alone, encoding alone for the 4 px poster: where the time goes.
 // - Svg: rhombi per second into the file on one core; CairoSvg: the same through cairo's SVG surface.
 // - Growth: complete patches from 10^3 to 10^7 rhombi (PNG at 2 px per edge), time and peak memory.
+#include "private/writers.h"
 #include "tiling_draw.h"
 #include "tiling_params.h"
-#include "writers.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo-svg.h>
