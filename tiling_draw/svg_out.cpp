@@ -52,9 +52,28 @@ std::string hex_colour(Rgb colour)
     return text;
 }
 
+double svg_unit(double edge_pixels)
+{
+    double bound = edge_pixels * 1e-4 / 1.5;
+    double unit = std::pow(10.0, std::floor(std::log10(bound)));
+    while (unit > bound) { // log10 may round up at a power of ten
+        unit /= 10;
+    }
+    return unit;
+}
+
 namespace {
 
-void svg_head(TextOut &out, const PictureJob &job)
+// Whole units of the SVG.
+struct SvgUnits {
+    double unit;
+    std::int64_t operator()(double pixels) const
+    {
+        return std::llround(pixels / unit);
+    }
+};
+
+void svg_head(TextOut &out, const PictureJob &job, SvgUnits units)
 {
     out.text("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
              "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"");
@@ -62,9 +81,9 @@ void svg_head(TextOut &out, const PictureJob &job)
     out.text("\" height=\"");
     out.integer(job.height);
     out.text("\" viewBox=\"0 0 ");
-    out.integer(job.width);
+    out.integer(units(job.width));
     out.text(" ");
-    out.integer(job.height);
+    out.integer(units(job.height));
     out.text("\">\n<desc>");
     out.text(xml_escaped(job.command));
     out.text("</desc>\n");
@@ -85,7 +104,8 @@ GenerateOptions ordered(const DrawOptions &options)
 GenerateResult write_svg(std::FILE *stream, const PictureJob &job)
 {
     TextOut out(stream);
-    svg_head(out, job);
+    SvgUnits units{svg_unit(job.view.scale)};
+    svg_head(out, job, units);
     const PreparedGrid &grid = job.grid;
     int n = grid.families;
     PixelMap map = pixel_map(grid, job.region, job.view, job.width, job.height);
@@ -99,12 +119,13 @@ GenerateResult write_svg(std::FILE *stream, const PictureJob &job)
             Vec2 es = map.vector(grid.normals[static_cast<std::size_t>(s)]);
             out.text("<path id=\"p");
             out.integer(r * n + s);
-            out.text("\" d=\"M0 0l");
-            out.hundredths(er);
-            out.text("l");
-            out.hundredths(es);
-            out.text("l");
-            out.hundredths(Vec2{-er.x, -er.y});
+            out.text("\" d=\"M0 0");
+            for (Vec2 side : {er, es, Vec2{-er.x, -er.y}}) {
+                out.text("l");
+                out.fixed(side.x / units.unit, 3);
+                out.text(" ");
+                out.fixed(side.y / units.unit, 3);
+            }
             out.text("z\"");
             if (!per_rhombus_fill) {
                 out.text(" fill=\"");
@@ -119,7 +140,7 @@ GenerateResult write_svg(std::FILE *stream, const PictureJob &job)
         out.text(" stroke=\"");
         out.text(hex_colour(job.style.stroke_colour));
         out.text("\" stroke-width=\"");
-        out.hundredths(job.style.stroke_width);
+        out.fixed(job.style.stroke_width / units.unit, 2);
         out.text("\" stroke-linejoin=\"round\"");
     }
     out.text(">\n");
@@ -136,9 +157,9 @@ GenerateResult write_svg(std::FILE *stream, const PictureJob &job)
                 out.text("<use xlink:href=\"#p");
                 out.integer(rhombus.family_r * n + rhombus.family_s);
                 out.text("\" x=\"");
-                out.hundredths(p.x);
+                out.integer(units(p.x));
                 out.text("\" y=\"");
-                out.hundredths(p.y);
+                out.integer(units(p.y));
                 if (per_rhombus_fill) {
                     out.text("\" fill=\"");
                     out.text(index_fills[static_cast<std::size_t>(((rhombus.index % 6) + 6) % 6)]);
@@ -153,10 +174,13 @@ GenerateResult write_svg(std::FILE *stream, const PictureJob &job)
 GenerateResult write_cut(std::FILE *stream, const PictureJob &job, std::uint64_t &edges)
 {
     TextOut out(stream);
-    svg_head(out, job);
+    SvgUnits units{svg_unit(job.view.scale)};
+    svg_head(out, job, units);
     const PreparedGrid &grid = job.grid;
     PixelMap map = pixel_map(grid, job.region, job.view, job.width, job.height);
-    out.text("<g fill=\"none\" stroke=\"#ff0000\" stroke-width=\"0.1\">\n");
+    out.text("<g fill=\"none\" stroke=\"#ff0000\" stroke-width=\"");
+    out.fixed(0.1 / units.unit, 2);
+    out.text("\">\n");
     // An edge is its lower end's key and its family: the key of the other end is that plus the
     // family's step, so both rhombi beside an edge name it alike.
     std::unordered_set<std::uint64_t> seen;
@@ -191,9 +215,13 @@ GenerateResult write_cut(std::FILE *stream, const PictureJob &job, std::uint64_t
                     Vec2 a = map.point(corners[edge.from]);
                     Vec2 b = map.point(corners[edge.to]);
                     out.text("M");
-                    out.hundredths(a);
+                    out.integer(units(a.x));
+                    out.text(" ");
+                    out.integer(units(a.y));
                     out.text("L");
-                    out.hundredths(b);
+                    out.integer(units(b.x));
+                    out.text(" ");
+                    out.integer(units(b.y));
                     if (++in_path == 1000) {
                         out.text("\"/>\n");
                         in_path = 0;

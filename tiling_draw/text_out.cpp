@@ -48,31 +48,36 @@ void TextOut::integer(std::int64_t value)
     text(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
-void TextOut::hundredths(Vec2 v)
+void TextOut::number(double value)
 {
-    hundredths(v.x);
-    text(" ");
-    hundredths(v.y);
+    char digits[32];
+    auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+    (void)error;
+    text(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
-void TextOut::hundredths(double value)
+void TextOut::fixed(double value, int places)
 {
-    std::int64_t v = std::llround(value * 100);
-    char digits[32];
+    std::int64_t scale = 1;
+    for (int i = 0; i < places; ++i) {
+        scale *= 10;
+    }
+    std::int64_t v = std::llround(value * static_cast<double>(scale));
+    char digits[40];
     char *p = digits;
     if (v < 0) {
         *p++ = '-';
         v = -v;
     }
-    auto [end, error] = std::to_chars(p, digits + sizeof digits, v / 100);
+    auto [end, error] = std::to_chars(p, digits + 24, v / scale);
     (void)error;
     p = end;
-    int fraction = static_cast<int>(v % 100);
+    std::int64_t fraction = v % scale;
     if (fraction != 0) {
         *p++ = '.';
-        *p++ = static_cast<char>('0' + fraction / 10);
-        if (fraction % 10 != 0) {
-            *p++ = static_cast<char>('0' + fraction % 10);
+        for (std::int64_t digit = scale / 10; fraction != 0; digit /= 10) {
+            *p++ = static_cast<char>('0' + fraction / digit);
+            fraction %= digit;
         }
     }
     text(std::string_view(digits, static_cast<std::size_t>(p - digits)));

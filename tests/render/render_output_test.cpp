@@ -4,6 +4,7 @@
 #include "render_run.h"
 #include "tiling_draw.h"
 #include "tiling_params.h"
+#include "writers.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <png.h>
 #include <random>
 #include <set>
+#include <unordered_map>
 
 namespace {
 
@@ -167,6 +170,51 @@ std::vector<std::array<double, 4>> cut_segments(const std::string &svg)
     return segments;
 }
 
+// The number after `key="` at or after `from`.
+double attribute(const std::string &text, const std::string &key, std::size_t from = 0)
+{
+    std::size_t at = text.find(key + "=\"", from);
+    return at == std::string::npos ? std::nan("") : std::strtod(text.c_str() + at + key.size() + 2, nullptr);
+}
+
+// An SVG as write_svg lays it out, read back in pixels: each shape's three sides and each <use>'s
+// shape and position.
+struct ReadSvg {
+    double unit = 0; // pixels per user unit
+    std::map<int, std::array<Vec2, 3>> shapes;
+    struct Use {
+        int shape;
+        Vec2 position;
+    };
+    std::vector<Use> uses;
+};
+
+ReadSvg read_svg(const std::string &svg)
+{
+    ReadSvg read;
+    std::size_t box = svg.find("viewBox=\"0 0 ");
+    read.unit = attribute(svg, "width") / std::strtod(svg.c_str() + box + 13, nullptr);
+    for (std::size_t at = svg.find("<path id=\"p"); at != std::string::npos;
+         at = svg.find("<path id=\"p", at + 1)) {
+        char *end = nullptr;
+        int id = static_cast<int>(std::strtol(svg.c_str() + at + 11, &end, 10));
+        const char *p = std::strstr(end, "d=\"M0 0") + 7;
+        std::array<Vec2, 3> sides{};
+        for (Vec2 &side : sides) {
+            EXPECT_EQ(*p, 'l');
+            side.x = std::strtod(p + 1, &end) * read.unit;
+            side.y = std::strtod(end, &end) * read.unit;
+            p = end;
+        }
+        read.shapes[id] = sides;
+    }
+    for (std::size_t at = svg.find("<use "); at != std::string::npos; at = svg.find("<use ", at + 1)) {
+        int id = static_cast<int>(std::strtol(svg.c_str() + at + 19, nullptr, 10));
+        read.uses.push_back({id, {attribute(svg, "x", at) * read.unit, attribute(svg, "y", at) * read.unit}});
+    }
+    return read;
+}
+
 std::int64_t pairs(int n)
 {
     return static_cast<std::int64_t>(n) * (n - 1) / 2;
@@ -297,6 +345,69 @@ TEST(RenderOutput, SummaryAndCutMatchTheClosedFormsOfACompletePatch)
             EXPECT_EQ(count, edges);
             EXPECT_EQ(static_cast<std::int64_t>(seen.size()), edges);
         }
+    }
+}
+
+// The SVG's corners were once rounded to a hundredth of a pixel, a position and a shape apart: 1% of an
+// edge at 0.5 px, and two rhombi sharing a corner could disagree by 0.01 px whatever the edge.
+TEST(RenderOutput, SvgCornersAreWithinATenThousandthOfAnEdgeAtEveryScale)
+{
+    std::string folder = fresh_folder("svg_precision");
+    for (double edge : {0.5, 1.3, 7.0, 20.0, 77.7, 1000.0, 10000.0}) {
+        SCOPED_TRACE("edge " + std::to_string(edge));
+        TilingParameters p;
+        p.families = 7;
+        p.random_offsets_seed = 5;
+        p.width = static_cast<int>(std::clamp(edge * 50, 60.0, 30000.0));
+        p.height = p.width * 2 / 3;
+        p.edge = edge;
+        p.centre = {1e5, -3e4};
+        p.rotate_degrees = 17;
+        p.output = folder + "/picture.svg";
+        ASSERT_EQ(write_picture(p, {}).status, 0);
+        ReadSvg svg = read_svg(read_text(p.output));
+
+        PreparedGrid grid = prepare_grid(make_multigrid(p));
+        Region region = make_region(p, grid);
+        PixelMap map = pixel_map(grid, region, make_view(p, grid, region), p.width, p.height);
+        std::unordered_map<std::uint64_t, Vec2> first_seen; // vertex key: the corner as first written
+        double worst = 0;
+        double worst_shared = 0;
+        std::size_t shared = 0;
+        std::size_t next = 0;
+        generate(grid, region, {}, [&](int, std::span<const Rhombus> batch) {
+            for (const Rhombus &rhombus : batch) {
+                ASSERT_LT(next, svg.uses.size());
+                const ReadSvg::Use &use = svg.uses[next++];
+                ASSERT_EQ(use.shape, rhombus.family_r * 7 + rhombus.family_s);
+                Vec2 corners[4];
+                rhombus_corners(grid, rhombus, corners);
+                std::uint64_t step_r = grid.vertex_key_steps[static_cast<std::size_t>(rhombus.family_r)];
+                std::uint64_t step_s = grid.vertex_key_steps[static_cast<std::size_t>(rhombus.family_s)];
+                const std::uint64_t keys[4] = {rhombus.key, rhombus.key + step_r,
+                                               rhombus.key + step_r + step_s, rhombus.key + step_s};
+                Vec2 written = use.position;
+                for (int i = 0; i < 4; ++i) {
+                    Vec2 exact = map.point(corners[i]);
+                    worst = std::max(worst, std::hypot(written.x - exact.x, written.y - exact.y));
+                    auto [seen, fresh] = first_seen.try_emplace(keys[i], written);
+                    if (!fresh) {
+                        ++shared;
+                        worst_shared = std::max(
+                            worst_shared, std::hypot(written.x - seen->second.x, written.y - seen->second.y));
+                    }
+                    if (i < 3) {
+                        Vec2 side = svg.shapes[use.shape][static_cast<std::size_t>(i)];
+                        written = {written.x + side.x, written.y + side.y};
+                    }
+                }
+            }
+        });
+        EXPECT_EQ(next, svg.uses.size());
+        EXPECT_GT(next, 10u);
+        EXPECT_LT(worst, 1e-4 * edge);
+        EXPECT_LT(worst_shared, 1e-4 * edge);
+        EXPECT_GT(shared, next) << "too few corners shared for the check to mean anything";
     }
 }
 

@@ -69,7 +69,15 @@ class PngEncoder {
 bool write_png(std::FILE *stream, const PixelBuffer &buffer, const std::string &command, int threads,
                const std::atomic<bool> *cancel);
 
-// A hand-written SVG: one path per family pair in <defs>, one <use> per rhombus.
+// The user unit of the SVG files: a power of ten of a pixel, so that every position is a whole number
+// of units. A rhombus's corners are its rounded position plus its shape (written to a thousandth of a
+// unit), so each corner is within 0.71 units of the closed form and two rhombi sharing a corner agree
+// within 1.42 units; the unit is at most 1e-4 / 1.5 of an edge, which keeps both within 1e-4 of an edge
+// whatever the edge. At the default 20 px edge it is 0.001 px: as many digits as hundredths of a pixel.
+double svg_unit(double edge_pixels);
+
+// A hand-written SVG: one path per family pair in <defs>, one <use> per rhombus, every number in
+// svg_unit units (the viewBox maps them to the picture's size).
 GenerateResult write_svg(std::FILE *stream, const PictureJob &job);
 
 // A PDF page through cairo: every rhombus filled and stroked. failed: cairo could not write it.
@@ -81,14 +89,14 @@ GenerateResult write_cut(std::FILE *stream, const PictureJob &job, std::uint64_t
 // The --summary JSON (it generates the rhombi once more to count them).
 GenerateResult write_summary(std::FILE *stream, const TilingParameters &parameters, const PictureJob &job);
 
-// Writes text into a stream through a large buffer; numbers in pixels to two decimals.
+// Writes text into a stream through a large buffer.
 class TextOut {
   public:
     explicit TextOut(std::FILE *stream);
     ~TextOut();
     void text(std::string_view text);
-    void hundredths(double value); // "12.34", "-0.5", "7"
-    void hundredths(Vec2 v);       // "x y", each as above
+    void fixed(double value, int places); // rounded to 0 to 9 places, no trailing zeros: "12.34", "-0.5", "7"
+    void number(double value);            // the shortest text that reads back as the same double
     void integer(std::int64_t value);
     void flush();
 
