@@ -1,10 +1,10 @@
 // multigrid_render's files, written in-process through write_picture: the PNG decodes at the right size
 // with its command line, the SVG and PDF are whole, the summary and the cut agree with the closed forms
 // of a complete patch, and a --size picture is covered to its edges.
+#include "private/writers.h"
 #include "render_run.h"
 #include "tiling_draw.h"
 #include "tiling_params.h"
-#include "writers.h"
 
 #include <gtest/gtest.h>
 
