@@ -1,6 +1,7 @@
 #include "export_program.h"
 
 #include "png_writer.h"
+#include "report.h"
 #include "summary.h"
 #include "svg_writer.h"
 #include "tiling_record.h"
@@ -66,10 +67,7 @@ bool write_screen(const char *kind, int number)
     } else {
         std::snprintf(name, sizeof name, "%s.png", state.program);
     }
-    state.failed = !export_screen_png(state.folder, name);
-    if (!state.failed) {
-        std::printf("%s/%s\n", state.folder, name);
-    }
+    state.failed = !export_screen_png(state.folder, name) || !report_file(state.folder, name);
     return !state.failed;
 }
 
@@ -134,17 +132,12 @@ bool export_tiling(const TilingConfig &config)
     }
     char name[256];
     std::snprintf(name, sizeof name, "%s.svg", state.program);
-    if (!export_svg(state.folder, name, state.program, tiling)) {
+    if (!export_svg(state.folder, name, state.program, tiling) || !report_file(state.folder, name)) {
         return false;
     }
-    std::printf("%s/%s\n", state.folder, name);
     summarise_tiling(tiling, summary);
     std::snprintf(name, sizeof name, "%s.json", state.program);
-    if (!export_summary(state.folder, name, state.program, summary)) {
-        return false;
-    }
-    std::printf("%s/%s\n", state.folder, name);
-    return true;
+    return export_summary(state.folder, name, state.program, summary) && report_file(state.folder, name);
 }
 
 } // namespace

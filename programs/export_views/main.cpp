@@ -3,28 +3,9 @@
 #include "atomic_output.h"
 #include "cli.h"
 #include "export_program.h"
+#include "report.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-
-namespace {
-
-// Standard output carries the list of files written (or the help): losing it is a failure like a
-// file that cannot be written. True when everything printed so far has reached it.
-bool standard_output_intact()
-{
-    errno = 0;
-    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
-        return true;
-    }
-    std::fprintf(stderr, "export_views: cannot write standard output: %s\n",
-                 errno != 0 ? std::strerror(errno) : "write error");
-    return false;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -48,7 +29,9 @@ int main(int argc, char **argv)
         if (options.program != ALL_PROGRAMS && options.program != p) {
             continue;
         }
-        if (!export_program(p, options) || !standard_output_intact()) {
+        // A failed report stops the export too; its reason is told here.
+        const bool exported = export_program(p, options);
+        if (!standard_output_intact() || !exported) {
             return 1;
         }
     }
