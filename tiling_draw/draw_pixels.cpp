@@ -100,15 +100,14 @@ DrawResult draw_pixels(const PreparedGrid &grid, const Region &region, const Dra
                 static_cast<std::uint8_t>(owned_edges_first_corner(grid, r, t));
         }
     }
-    // The pair colours are at r * n + s (below n * n - n, so within 16 bits), then the six vertex-index
-    // colours.
-    std::size_t vertex_paint = static_cast<std::size_t>(n * n - n);
-    pair_colours.resize(vertex_paint + 6);
-    for (int i = 0; i < 6; ++i) {
-        Rhombus probe{};
-        probe.index = i;
-        Rgb colour = rhombus_colour(style, grid, probe);
-        pair_colours[vertex_paint + static_cast<std::size_t>(i)] =
+    // The pair colours are at r * n + s (below n * n - n, so within 16 bits), then the palette's
+    // colours, which a colouring of each rhombus on its own picks from.
+    bool each_rhombus = colour_mode_info(style.colour).each_rhombus;
+    std::size_t palette_paint = static_cast<std::size_t>(n * n - n);
+    pair_colours.resize(palette_paint + PALETTE_COLOURS);
+    for (int i = 0; i < PALETTE_COLOURS; ++i) {
+        Rgb colour = palette_colour(style.palette, i);
+        pair_colours[palette_paint + static_cast<std::size_t>(i)] =
             argb_opaque(colour.red, colour.green, colour.blue);
     }
     float margin = static_cast<float>((style.stroke ? style.stroke_width : 0) + 1);
@@ -145,8 +144,8 @@ DrawResult draw_pixels(const PreparedGrid &grid, const Region &region, const Dra
                 }
                 std::size_t pair = static_cast<std::size_t>(rhombus.family_r * n + rhombus.family_s);
                 std::size_t paint =
-                    style.colour == ColourMode::vertex_index
-                        ? vertex_paint + static_cast<std::size_t>(((rhombus.index % 6) + 6) % 6)
+                    each_rhombus
+                        ? palette_paint + static_cast<std::size_t>(rhombus_palette_position(style, rhombus))
                         : pair;
                 Placed placed{x, y, static_cast<std::uint8_t>(rhombus.family_r),
                               static_cast<std::uint8_t>(rhombus.family_s), static_cast<std::uint16_t>(paint)};

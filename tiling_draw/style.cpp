@@ -8,10 +8,9 @@ namespace tiling {
 
 namespace {
 
-constexpr int PALETTE_SIZE = 6;
 struct Palette {
     const char *name;
-    std::array<Rgb, PALETTE_SIZE> colours;
+    std::array<Rgb, PALETTE_COLOURS> colours;
 };
 
 // The first two colours of each are the thin and the thick rhombus of N = 5.
@@ -63,9 +62,16 @@ const Palette &find_palette(const std::string &name)
     return PALETTES[0];
 }
 
+// An index's place in the palette's cycle: past the last colour the cycle starts again at the first
+// (any index, negative too).
+int cycle_position(std::int64_t index)
+{
+    return static_cast<int>(((index % PALETTE_COLOURS) + PALETTE_COLOURS) % PALETTE_COLOURS);
+}
+
 Rgb cyclic(const Palette &palette, std::int64_t index)
 {
-    return palette.colours[static_cast<std::size_t>(((index % PALETTE_SIZE) + PALETTE_SIZE) % PALETTE_SIZE)];
+    return palette.colours[static_cast<std::size_t>(cycle_position(index))];
 }
 
 } // namespace
@@ -109,11 +115,11 @@ Rgb pair_colour(const DrawStyle &style, const PreparedGrid &grid, int r, int s)
                       2;
         double turn = axis / std::numbers::pi;
         turn -= std::floor(turn);
-        double position = turn * PALETTE_SIZE;
-        int first = static_cast<int>(position) % PALETTE_SIZE;
+        double position = turn * PALETTE_COLOURS;
+        int first = static_cast<int>(position) % PALETTE_COLOURS;
         double t = position - std::floor(position);
         Rgb a = palette.colours[static_cast<std::size_t>(first)];
-        Rgb b = palette.colours[static_cast<std::size_t>((first + 1) % PALETTE_SIZE)];
+        Rgb b = palette.colours[static_cast<std::size_t>((first + 1) % PALETTE_COLOURS)];
         return {a.red + (b.red - a.red) * t, a.green + (b.green - a.green) * t,
                 a.blue + (b.blue - a.blue) * t};
     }
@@ -123,10 +129,28 @@ Rgb pair_colour(const DrawStyle &style, const PreparedGrid &grid, int r, int s)
     return palette.colours[0];
 }
 
+Rgb palette_colour(const std::string &palette, int position)
+{
+    return find_palette(palette).colours[static_cast<std::size_t>(position)];
+}
+
+int rhombus_palette_position(const DrawStyle &style, const Rhombus &rhombus)
+{
+    switch (style.colour) {
+    case ColourMode::vertex_index:
+        return cycle_position(rhombus.index);
+    case ColourMode::shape:
+    case ColourMode::pair:
+    case ColourMode::orientation:
+        break;
+    }
+    return 0;
+}
+
 Rgb rhombus_colour(const DrawStyle &style, const PreparedGrid &grid, const Rhombus &rhombus)
 {
-    if (style.colour == ColourMode::vertex_index) {
-        return cyclic(find_palette(style.palette), rhombus.index);
+    if (colour_mode_info(style.colour).each_rhombus) {
+        return palette_colour(style.palette, rhombus_palette_position(style, rhombus));
     }
     return pair_colour(style, grid, rhombus.family_r, rhombus.family_s);
 }

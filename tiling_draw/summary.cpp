@@ -141,7 +141,6 @@ GenerateResult write_summary(std::FILE *stream, const TilingParameters &paramete
             entry->second.count += count;
         }
     }
-    static const char *const COLOUR_NAMES[] = {"shape", "pair", "orientation", "vertex-index"};
     std::vector<double> directions;
     for (double t : grid.grid.directions) {
         directions.push_back(t * 180 / std::numbers::pi);
@@ -163,8 +162,7 @@ GenerateResult write_summary(std::FILE *stream, const TilingParameters &paramete
     out += "    \"edge\": " + number(parameters.edge) + ",\n";
     out += "    \"centre\": " + number_list({job.view.centre.x, job.view.centre.y}) + ",\n";
     out += "    \"rotate_degrees\": " + number(parameters.rotate_degrees) + ",\n";
-    out +=
-        "    \"colour\": \"" + std::string(COLOUR_NAMES[static_cast<int>(parameters.style.colour)]) + "\",\n";
+    out += "    \"colour\": \"" + std::string(colour_mode_info(parameters.style.colour).name) + "\",\n";
     out += "    \"palette\": " + json_string(parameters.style.palette) + ",\n";
     out += "    \"stroke\": " + std::string(parameters.style.stroke ? "true" : "false") + ",\n";
     out += "    \"stroke_width\": " + number(parameters.style.stroke_width) + ",\n";

@@ -41,17 +41,6 @@ std::string xml_escaped(const std::string &text)
     return escaped;
 }
 
-std::string hex_colour(Rgb colour)
-{
-    auto byte = [](double channel) {
-        return static_cast<int>(std::lround(std::clamp(channel, 0.0, 1.0) * 255));
-    };
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", byte(colour.red), byte(colour.green),
-                  byte(colour.blue));
-    return text;
-}
-
 double svg_unit(double edge_pixels)
 {
     double bound = edge_pixels * 1e-4 / 1.5;
@@ -109,7 +98,7 @@ GenerateResult write_svg(std::FILE *stream, const PictureJob &job)
     const PreparedGrid &grid = job.grid;
     int n = grid.families;
     PixelMap map = pixel_map(grid, job.region, job.view, job.width, job.height);
-    bool per_rhombus_fill = job.style.colour == ColourMode::vertex_index;
+    bool per_rhombus_fill = colour_mode_info(job.style.colour).each_rhombus;
     out.text("<rect width=\"100%\" height=\"100%\" fill=\"");
     out.text(hex_colour(job.style.background));
     out.text("\"/>\n<defs>\n");
@@ -144,11 +133,9 @@ GenerateResult write_svg(std::FILE *stream, const PictureJob &job)
         out.text("\" stroke-linejoin=\"round\"");
     }
     out.text(">\n");
-    std::vector<std::string> index_fills;
-    for (int i = 0; i < 6; ++i) {
-        Rhombus probe{};
-        probe.index = i;
-        index_fills.push_back(hex_colour(rhombus_colour(job.style, grid, probe)));
+    std::vector<std::string> palette_fills;
+    for (int i = 0; i < PALETTE_COLOURS; ++i) {
+        palette_fills.push_back(hex_colour(palette_colour(job.style.palette, i)));
     }
     GenerateResult result =
         generate(grid, job.region, ordered(job.options), [&](int, std::span<const Rhombus> batch) {
@@ -162,7 +149,8 @@ GenerateResult write_svg(std::FILE *stream, const PictureJob &job)
                 out.integer(units(p.y));
                 if (per_rhombus_fill) {
                     out.text("\" fill=\"");
-                    out.text(index_fills[static_cast<std::size_t>(((rhombus.index % 6) + 6) % 6)]);
+                    out.text(palette_fills[static_cast<std::size_t>(
+                        rhombus_palette_position(job.style, rhombus))]);
                 }
                 out.text("\"/>\n");
             }

@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <span>
 #include <string>
@@ -17,20 +18,24 @@
 
 namespace tiling {
 
-// Limits every request is checked against before any work (usage errors beyond them).
+// Limits every request is checked against before any work (usage errors beyond them); the rhombi each
+// output holds are its format's (OUTPUT_FORMATS).
 constexpr int MAX_PICTURE_SIDE = 32768;                  // pixels
 constexpr std::uint64_t MAX_PICTURE_PIXELS = 1ull << 28; // 1 GiB of ARGB32
-constexpr std::uint64_t MAX_RASTER_RHOMBI = 100'000'000; // 16 bytes each while binned into bands
-constexpr std::uint64_t MAX_SVG_RHOMBI = 20'000'000;     // about 50 bytes each in the file
-constexpr std::uint64_t MAX_PDF_RHOMBI = 2'000'000;      // cairo keeps the whole page in memory
-constexpr std::uint64_t MAX_CUT_RHOMBI = 2'000'000;      // the cut keeps every edge key
 
 // Every named palette, in --help order, and whether a name is one of them.
 std::span<const char *const> palettes();
 bool is_palette(const std::string &name);
 
-// The fill of one rhombus under a style, and of every rhombus of the family pair r < s (any mode but
-// vertex_index, which colours by the rhombus's own index).
+// Every palette has this many colours. The pair colourings take them in turn (cyclically past the
+// last); a colouring of each rhombus on its own (COLOUR_MODES' each_rhombus) gives every rhombus one
+// of them by its position.
+constexpr int PALETTE_COLOURS = 6;
+Rgb palette_colour(const std::string &palette, int position); // 0 <= position < PALETTE_COLOURS
+int rhombus_palette_position(const DrawStyle &style, const Rhombus &rhombus);
+
+// The fill of one rhombus under a style, and of every rhombus of the family pair r < s (a colouring
+// of the pairs: not each_rhombus).
 Rgb rhombus_colour(const DrawStyle &style, const PreparedGrid &grid, const Rhombus &rhombus);
 Rgb pair_colour(const DrawStyle &style, const PreparedGrid &grid, int r, int s);
 
@@ -94,7 +99,37 @@ struct PictureSize {
 };
 PictureSize picture_size(const TilingParameters &parameters, const PreparedGrid &grid, const Region &region);
 
-// "" when the request fits the limits above, else a one-line message naming the value.
+// Every output format: the -o file's suffix names it (--cut: the cutting SVG). A new format is a row
+// in OUTPUT_FORMATS (write_picture.cpp) and its writer.
+struct PictureJob; // what a writer draws: private/writers.h
+struct WriteOutcome {
+    GenerateResult generated;
+    std::string failure; // "" or why the file could not be made (the writer itself failed)
+};
+using PictureWriter = WriteOutcome (*)(std::FILE *stream, const PictureJob &job);
+struct OutputFormat {
+    const char *suffix;       // ".png"
+    const char *name;         // "PNG", as --help names it
+    const char *label;        // "PNG picture", as a file dialog names it
+    bool cut;                 // the --cut file, not a picture
+    bool raster;              // held as pixels in memory: the pixel limit applies
+    std::uint64_t max_rhombi; // beyond them, a usage error
+    PictureWriter write;
+};
+std::span<const OutputFormat> output_formats(); // in --help order
+// The format of the record's -o file; nullptr when none has that suffix (the name is more than it).
+const OutputFormat *output_format(const std::string &path, bool cut);
+
+// Every option of the record (tiling_params' add_tiling_options) with the palettes and the formats
+// in their help, and the one sequence of checks after app.parse(): the record's (finish_parameters),
+// the palette, the format and the limits. "" or the one-line usage message.
+void add_picture_options(CLI::App &app, TilingParameters &parameters);
+std::string finish_request(const CLI::App &app, TilingParameters &parameters);
+
+// "10^8 (PNG), 2*10^7 (SVG), ...": the rhombi each output may hold, as --help lists them.
+std::string rhombus_limits_help();
+
+// "" when the request has a format and fits its limits, else a one-line message naming the value.
 std::string check_request(const TilingParameters &parameters);
 
 // What write_picture did: status 0 written, 1 not written (message says why), 130 cancelled.

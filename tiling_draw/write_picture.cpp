@@ -1,6 +1,7 @@
 #include "atomic_output.h"
 #include "private/writers.h"
 
+#include <array>
 #include <memory>
 
 namespace tiling {
@@ -10,13 +11,94 @@ namespace {
 bool ends_with(const std::string &text, const char *end)
 {
     std::string tail(end);
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    return text.size() > tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
+
+WriteOutcome png_file(std::FILE *stream, const PictureJob &job)
+{
+    WriteOutcome outcome;
+    std::size_t stride = static_cast<std::size_t>(job.width) * 4;
+    std::unique_ptr<std::uint8_t[]> pixels(new std::uint8_t[stride * static_cast<std::size_t>(job.height)]);
+    PixelBuffer buffer{pixels.get(), job.width, job.height, static_cast<int>(stride)};
+    // Each band is deflated as soon as it is drawn, while the other bands are still drawn.
+    PngEncoder encoder(stream, buffer, job.command, job.options.threads, job.options.cancel);
+    DrawOptions drawing = job.options;
+    drawing.rows_drawn = [&encoder](int row_begin, int row_end) { encoder.rows_final(row_begin, row_end); };
+    DrawResult drawn = draw_pixels(job.grid, job.region, job.style, job.view, buffer, drawing);
+    outcome.generated.rhombi = drawn.rhombi;
+    outcome.generated.singular_points = std::move(drawn.singular_points);
+    outcome.generated.cancelled = drawn.cancelled;
+    bool cancelled = job.options.cancel != nullptr && job.options.cancel->load();
+    if (!outcome.generated.cancelled && !encoder.finish() && !cancelled) {
+        outcome.failure = "the PNG encoder failed";
+    }
+    return outcome;
+}
+
+WriteOutcome svg_file(std::FILE *stream, const PictureJob &job)
+{
+    return {write_svg(stream, job), ""};
+}
+
+WriteOutcome pdf_file(std::FILE *stream, const PictureJob &job)
+{
+    bool failed = false;
+    WriteOutcome outcome{write_pdf(stream, job, failed), ""};
+    if (failed && !outcome.generated.cancelled) {
+        outcome.failure = "cairo could not make the PDF";
+    }
+    return outcome;
+}
+
+WriteOutcome cut_file(std::FILE *stream, const PictureJob &job)
+{
+    std::uint64_t edges = 0;
+    return {write_cut(stream, job, edges), ""};
+}
+
+// The rhombi each output may hold: a raster picture keeps 16 bytes a rhombus while binned into bands,
+// an SVG writes about 50 bytes a rhombus, cairo keeps a whole PDF page in memory, and the cut keeps
+// every edge's key.
+constexpr std::array<OutputFormat, 4> OUTPUT_FORMATS = {{
+    {".png", "PNG", "PNG picture", false, true, 100'000'000, png_file},
+    {".svg", "SVG", "SVG drawing", false, false, 20'000'000, svg_file},
+    {".pdf", "PDF", "PDF document", false, false, 2'000'000, pdf_file},
+    {".svg", "--cut", "SVG cutting file", true, false, 2'000'000, cut_file},
+}};
 
 } // namespace
 
+std::span<const OutputFormat> output_formats()
+{
+    return OUTPUT_FORMATS;
+}
+
+const OutputFormat *output_format(const std::string &path, bool cut)
+{
+    for (const OutputFormat &format : OUTPUT_FORMATS) {
+        if (format.cut == cut && ends_with(path, format.suffix)) {
+            return &format;
+        }
+    }
+    return nullptr;
+}
+
 std::string check_request(const TilingParameters &parameters)
 {
+    const std::string &out = parameters.output;
+    const OutputFormat *format = output_format(out, parameters.cut);
+    if (format == nullptr) {
+        if (parameters.cut && output_format(out, false) != nullptr) {
+            return "-o " + out + ": --cut writes an SVG";
+        }
+        std::vector<std::string> suffixes;
+        for (const OutputFormat &each : OUTPUT_FORMATS) {
+            if (!each.cut) {
+                suffixes.emplace_back(each.suffix);
+            }
+        }
+        return "-o " + out + ": expected a name ending in " + word_list(suffixes);
+    }
     PreparedGrid grid = prepare_grid(make_multigrid(parameters));
     Region region = make_region(parameters, grid);
     if (std::string reason = check_region(region); !reason.empty()) {
@@ -26,24 +108,18 @@ std::string check_request(const TilingParameters &parameters)
     std::string request = parameters.lines > 0
                               ? "--lines " + std::to_string(parameters.lines)
                               : "--size " + std::to_string(size.width) + "x" + std::to_string(size.height);
-    const std::string &out = parameters.output;
-    bool raster = !parameters.cut && ends_with(out, ".png");
     if (size.width > MAX_PICTURE_SIDE || size.height > MAX_PICTURE_SIDE) {
         return request + ": the picture would be wider or taller than 32768 pixels";
     }
-    if (raster && static_cast<std::uint64_t>(size.width) * static_cast<std::uint64_t>(size.height) >
-                      MAX_PICTURE_PIXELS) {
+    if (format->raster && static_cast<std::uint64_t>(size.width) * static_cast<std::uint64_t>(size.height) >
+                              MAX_PICTURE_PIXELS) {
         return request + ": the picture would be " + std::to_string(size.width) + "x" +
                std::to_string(size.height) + " pixels, beyond the limit of 2^28 pixels (1 GiB)";
     }
     std::uint64_t rhombi = rhombus_count_bound(grid, region);
-    std::uint64_t limit = parameters.cut           ? MAX_CUT_RHOMBI
-                          : ends_with(out, ".svg") ? MAX_SVG_RHOMBI
-                          : ends_with(out, ".pdf") ? MAX_PDF_RHOMBI
-                                                   : MAX_RASTER_RHOMBI;
-    if (rhombi > limit) {
+    if (rhombi > format->max_rhombi) {
         return request + ": about " + std::to_string(rhombi) + " rhombi, beyond the limit of " +
-               std::to_string(limit) + " for this output";
+               std::to_string(format->max_rhombi) + " for this output";
     }
     return "";
 }
@@ -74,37 +150,11 @@ RenderResult write_picture(const TilingParameters &parameters, const DrawOptions
     if (!parameters.summary.empty() && !open_output_path(parameters.summary.c_str(), summary)) {
         return fail(1, summary.error);
     }
-    GenerateResult generated;
-    if (parameters.cut) {
-        std::uint64_t edges = 0;
-        generated = write_cut(picture.stream, job, edges);
-    } else if (ends_with(parameters.output, ".svg")) {
-        generated = write_svg(picture.stream, job);
-    } else if (ends_with(parameters.output, ".pdf")) {
-        bool failed = false;
-        generated = write_pdf(picture.stream, job, failed);
-        if (failed && !generated.cancelled) {
-            return fail(1, "cannot write " + parameters.output + ": cairo could not make the PDF");
-        }
-    } else {
-        std::size_t stride = static_cast<std::size_t>(size.width) * 4;
-        std::unique_ptr<std::uint8_t[]> pixels(
-            new std::uint8_t[stride * static_cast<std::size_t>(size.height)]);
-        PixelBuffer buffer{pixels.get(), size.width, size.height, static_cast<int>(stride)};
-        // Each band is deflated as soon as it is drawn, while the other bands are still drawn.
-        PngEncoder encoder(picture.stream, buffer, job.command, options.threads, options.cancel);
-        DrawOptions drawing = options;
-        drawing.rows_drawn = [&encoder](int row_begin, int row_end) {
-            encoder.rows_final(row_begin, row_end);
-        };
-        DrawResult drawn = draw_pixels(grid, region, style, view, buffer, drawing);
-        generated.rhombi = drawn.rhombi;
-        generated.singular_points = std::move(drawn.singular_points);
-        generated.cancelled = drawn.cancelled;
-        if (!generated.cancelled && !encoder.finish() && !cancelled()) {
-            return fail(1, "cannot write " + parameters.output + ": the PNG encoder failed");
-        }
+    WriteOutcome written = output_format(parameters.output, parameters.cut)->write(picture.stream, job);
+    if (!written.failure.empty()) {
+        return fail(1, "cannot write " + parameters.output + ": " + written.failure);
     }
+    const GenerateResult &generated = written.generated;
     if (generated.cancelled || cancelled()) {
         return fail(130, "interrupted");
     }

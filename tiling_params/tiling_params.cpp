@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -68,15 +69,6 @@ std::string list_text(const std::vector<double> &values)
     return text;
 }
 
-std::string colour_text(Rgb colour)
-{
-    char text[8];
-    auto byte = [](double channel) { return static_cast<int>(std::lround(channel * 255)); };
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", byte(colour.red), byte(colour.green),
-                  byte(colour.blue));
-    return text;
-}
-
 bool parse_colour(const std::string &text, Rgb &colour)
 {
     if (text == "black") {
@@ -137,6 +129,36 @@ std::string non_finite(const char *option, const std::vector<double> &values)
 }
 
 } // namespace
+
+const ColourModeInfo &colour_mode_info(ColourMode mode)
+{
+    for (const ColourModeInfo &info : COLOUR_MODES) {
+        if (info.mode == mode) {
+            return info;
+        }
+    }
+    return COLOUR_MODES[0];
+}
+
+std::string hex_colour(Rgb colour)
+{
+    auto byte = [](double channel) {
+        return static_cast<int>(std::lround(std::clamp(channel, 0.0, 1.0) * 255));
+    };
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", byte(colour.red), byte(colour.green),
+                  byte(colour.blue));
+    return text;
+}
+
+std::string word_list(const std::vector<std::string> &words)
+{
+    std::string text;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+    }
+    return text;
+}
 
 std::span<const PresetInfo> presets()
 {
@@ -203,25 +225,27 @@ void add_tiling_options(CLI::App &app, TilingParameters &parameters)
         ->delimiter(',')
         ->type_name("X,Y");
     app.add_option("--rotate", parameters.rotate_degrees, "turn the picture counter-clockwise (degrees)");
+    std::vector<std::string> mode_names;
+    for (const ColourModeInfo &info : COLOUR_MODES) {
+        mode_names.push_back(info.name + std::string(info.mode == DrawStyle().colour ? " (default)" : ""));
+    }
     app.add_option_function<std::string>(
            "--colour",
            [&parameters](const std::string &text) {
-               if (text == "shape") {
-                   parameters.style.colour = ColourMode::shape;
-               } else if (text == "pair") {
-                   parameters.style.colour = ColourMode::pair;
-               } else if (text == "orientation") {
-                   parameters.style.colour = ColourMode::orientation;
-               } else if (text == "vertex-index") {
-                   parameters.style.colour = ColourMode::vertex_index;
-               } else {
-                   throw CLI::ValidationError("--colour " + text +
-                                              ": expected shape, pair, orientation or vertex-index");
+               std::vector<std::string> names;
+               for (const ColourModeInfo &info : COLOUR_MODES) {
+                   if (text == info.name) {
+                       parameters.style.colour = info.mode;
+                       return;
+                   }
+                   names.emplace_back(info.name);
                }
+               throw CLI::ValidationError("--colour " + text + ": expected " + word_list(names));
            },
-           "shape (default), pair, orientation or vertex-index")
+           word_list(mode_names))
         ->type_name("MODE");
-    app.add_option("--palette", parameters.style.palette, "classic (default), pastel, ocean, ember or grey");
+    // The drawing library fills in the palettes' names (add_picture_options).
+    app.add_option("--palette", parameters.style.palette, "the palette");
     app.add_option_function<double>(
            "--stroke",
            [&parameters](double width) {
@@ -246,8 +270,8 @@ void add_tiling_options(CLI::App &app, TilingParameters &parameters)
     };
     colour_option("--stroke-colour", parameters.style.stroke_colour, "edge colour #rrggbb (default black)");
     colour_option("--background", parameters.style.background, "background colour #rrggbb (default white)");
-    app.add_option("-o,--output", parameters.output, "the picture: FILE.png, FILE.svg or FILE.pdf")
-        ->required();
+    // The drawing library fills in the formats (add_picture_options).
+    app.add_option("-o,--output", parameters.output, "the picture")->required();
     app.add_option("--summary", parameters.summary,
                    "also write FILE.json: parameters, counts, singular points");
     app.add_flag("--cut", parameters.cut, "the -o SVG is a cutting file: every edge once, no fill");
@@ -341,17 +365,10 @@ std::string finish_parameters(const CLI::App &app, TilingParameters &parameters)
     if (parameters.threads < 0 || parameters.threads > 1024) {
         return "--threads " + std::to_string(parameters.threads) + ": expected 0 to 1024";
     }
-    const std::string &out = parameters.output;
     auto ends_with = [](const std::string &text, const char *end) {
         std::string tail(end);
         return text.size() > tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
     };
-    if (!ends_with(out, ".png") && !ends_with(out, ".svg") && !ends_with(out, ".pdf")) {
-        return "-o " + out + ": expected a name ending in .png, .svg or .pdf";
-    }
-    if (parameters.cut && !ends_with(out, ".svg")) {
-        return "-o " + out + ": --cut writes an SVG";
-    }
     if (!parameters.summary.empty() && !ends_with(parameters.summary, ".json")) {
         return "--summary " + parameters.summary + ": expected a name ending in .json";
     }
@@ -449,9 +466,8 @@ std::string command_line(const TilingParameters &parameters)
     if (parameters.rotate_degrees != 0) {
         add("--rotate", number_text(parameters.rotate_degrees));
     }
-    static const char *const COLOUR_NAMES[] = {"shape", "pair", "orientation", "vertex-index"};
     if (parameters.style.colour != plain.style.colour) {
-        add("--colour", COLOUR_NAMES[static_cast<int>(parameters.style.colour)]);
+        add("--colour", colour_mode_info(parameters.style.colour).name);
     }
     if (parameters.style.palette != plain.style.palette) {
         add("--palette", parameters.style.palette);
@@ -461,11 +477,11 @@ std::string command_line(const TilingParameters &parameters)
     } else if (parameters.style.stroke_width != plain.style.stroke_width) {
         add("--stroke", number_text(parameters.style.stroke_width));
     }
-    if (colour_text(parameters.style.stroke_colour) != colour_text(plain.style.stroke_colour)) {
-        add("--stroke-colour", colour_text(parameters.style.stroke_colour));
+    if (hex_colour(parameters.style.stroke_colour) != hex_colour(plain.style.stroke_colour)) {
+        add("--stroke-colour", hex_colour(parameters.style.stroke_colour));
     }
-    if (colour_text(parameters.style.background) != colour_text(plain.style.background)) {
-        add("--background", colour_text(parameters.style.background));
+    if (hex_colour(parameters.style.background) != hex_colour(plain.style.background)) {
+        add("--background", hex_colour(parameters.style.background));
     }
     if (parameters.cut) {
         add("--cut", "");

@@ -6,6 +6,7 @@
 
 #include "tiling.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -26,12 +27,33 @@ constexpr int MAX_SIDE = 32768;               // pixels per side of a --size pic
 constexpr double MIN_EDGE = 0.5;              // pixels per edge
 constexpr double MAX_EDGE = 10000;
 
+// Every colouring, in --help order: its name on the command line and in the summary, and whether it
+// colours each rhombus on its own (by a palette position) or every rhombus of a family pair alike. A
+// new colouring is a row here and its case in tiling_draw's pair_colour or rhombus_palette_position.
 enum class ColourMode { shape, pair, orientation, vertex_index };
+struct ColourModeInfo {
+    ColourMode mode;
+    const char *name;
+    bool each_rhombus;
+};
+inline constexpr std::array<ColourModeInfo, 4> COLOUR_MODES = {{
+    {ColourMode::shape, "shape", false},
+    {ColourMode::pair, "pair", false},
+    {ColourMode::orientation, "orientation", false},
+    {ColourMode::vertex_index, "vertex-index", true},
+}};
+const ColourModeInfo &colour_mode_info(ColourMode mode);
 
 struct Rgb {
     double red, green, blue; // 0 to 1
     bool operator==(const Rgb &) const = default;
 };
+
+// "#rrggbb", each channel clamped to 0 to 1 and rounded to the nearest of 256 steps.
+std::string hex_colour(Rgb colour);
+
+// "a, b or c": the words as a help text or a message lists them.
+std::string word_list(const std::vector<std::string> &words);
 
 // Fill, stroke and background of a picture.
 struct DrawStyle {
@@ -62,7 +84,7 @@ struct TilingParameters {
 
     DrawStyle style;
 
-    std::string output;  // .png, .svg or .pdf
+    std::string output;  // the picture, in the format its suffix names (tiling_draw's output_formats)
     std::string summary; // JSON, "" for none
     bool cut = false;
     bool strict = false;
@@ -79,7 +101,9 @@ std::span<const PresetInfo> presets();
 
 // Registers every option on the app, writing into the record when parsed. After app.parse(),
 // finish_parameters applies the preset under the explicit options and checks the values; it returns
-// "" or a one-line message naming the bad value (a usage error: exit status 2).
+// "" or a one-line message naming the bad value (a usage error: exit status 2). The palette and the
+// output's format are the drawing library's: a program parses through tiling_draw's
+// add_picture_options and finish_request, which add those.
 void add_tiling_options(CLI::App &app, TilingParameters &parameters);
 std::string finish_parameters(const CLI::App &app, TilingParameters &parameters);
 

@@ -22,7 +22,7 @@ ParseOutcome parse_command_line(int argc, const char *const *argv, tiling::Tilin
         "without --lines or --size the view fills an 800x600 area.",
         PROGRAM};
     app.set_version_flag("--version", VERSION);
-    add_tiling_options(app, parameters);
+    tiling::add_picture_options(app, parameters);
     app.get_option("--output")->required(false);
     // Without a region the explorer fills its default area, as if --size had been given.
     std::vector<std::string> words(argv + 1, argv + argc);
@@ -52,14 +52,8 @@ ParseOutcome parse_command_line(int argc, const char *const *argv, tiling::Tilin
     // The record keeps the preset's name (the finished record no longer needs it): the window's
     // title and panel name it until the first edit.
     const std::string preset = parameters.preset;
-    std::string message = tiling::finish_parameters(app, parameters);
+    std::string message = tiling::finish_request(app, parameters);
     parameters.preset = preset;
-    if (message.empty() && !tiling::is_palette(parameters.style.palette)) {
-        message = "--palette " + parameters.style.palette + ": unknown palette";
-    }
-    if (message.empty()) {
-        message = tiling::check_request(parameters);
-    }
     if (!message.empty()) {
         return {2, std::string(PROGRAM) + ": " + message + "\n", false};
     }

@@ -49,7 +49,9 @@ std::string help_footer()
             "  multigrid_render --families 5 --offsets 0 --lines 6 --summary singular.json -o singular.pdf\n"
             "  multigrid_render --preset ammann-beenker --lines 8 --cut -o cut.svg\n"
             "\nLimits: --families 3 to 256, --lines 1 to 1000000, picture sides up to 32768 pixels and\n"
-            "2^28 pixels in all, rhombi up to 10^8 (PNG), 2*10^7 (SVG), 2*10^6 (PDF, --cut).\n"
+            "2^28 pixels in all, rhombi up to " +
+            tiling::rhombus_limits_help() +
+            ".\n"
             "Exit status: 0 written, 1 a file could not be written or --strict on a singular grid,\n"
             "2 usage error, 130 interrupted (no file is left behind).";
     return text;
@@ -100,7 +102,7 @@ int main(int argc, char **argv)
     app.footer(help_footer());
     app.set_version_flag("--version", VERSION);
     tiling::TilingParameters parameters;
-    tiling::add_tiling_options(app, parameters);
+    tiling::add_picture_options(app, parameters);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &) {
@@ -117,13 +119,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "multigrid_render: %s\n", message.c_str());
         return 2;
     }
-    std::string message = tiling::finish_parameters(app, parameters);
-    if (message.empty() && !tiling::is_palette(parameters.style.palette)) {
-        message = "--palette " + parameters.style.palette + ": unknown palette";
-    }
-    if (message.empty()) {
-        message = tiling::check_request(parameters);
-    }
+    std::string message = tiling::finish_request(app, parameters);
     if (!message.empty()) {
         std::fprintf(stderr, "multigrid_render: %s\n", message.c_str());
         return 2;

@@ -39,9 +39,6 @@ PixelMap pixel_map(const PreparedGrid &grid, const Region &region, const View &v
 // Text with &, < and > escaped for XML.
 std::string xml_escaped(const std::string &text);
 
-// "#rrggbb".
-std::string hex_colour(Rgb colour);
-
 // 8-bit RGB PNG of an opaque buffer with the command in a tEXt chunk under the key "Command",
 // deflated with zlib while the buffer is still being drawn: the drawing threads deflate the rows
 // rows_final names between their bands, finish deflates the rest on threads (0: every core), and a
