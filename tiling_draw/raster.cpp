@@ -1,17 +1,18 @@
 #include "private/raster.h"
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
 namespace tiling {
 
 // floor and ceil are single instructions from SSE4.1 on, a sequence on plain x86-64: the run-time
-// choice keeps the binary running on any x86-64 and draws about a fifth faster where it can.
+// choice keeps the binary running on any x86-64 and draws faster where it can. Both versions are the
+// same source; AVX2 brings no fused multiply-add, so they round alike and give the same pixels.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define RASTER_TARGET_CLONES __attribute__((target_clones("default", "avx2")))
-#else
-#define RASTER_TARGET_CLONES
+#define RASTER_HAS_AVX2_PATH 1
 #endif
 
 std::uint32_t argb_opaque(double red, double green, double blue)
@@ -22,35 +23,50 @@ std::uint32_t argb_opaque(double red, double green, double blue)
     return 0xff000000u | byte(red) << 16 | byte(green) << 8 | byte(blue);
 }
 
-Rasteriser::Rasteriser(RasterTarget target, int row_begin, int row_end)
-    : target_(target), row_begin_(std::max(0, row_begin)), row_end_(std::min(target.height, row_end))
-{
-}
+namespace {
+
+constexpr std::int32_t NO_FIRST = INT32_MAX;
+constexpr std::int32_t NO_LAST = INT32_MIN;
+
+std::atomic<bool> forced_portable{false};
+
+// One polygon's bounding box in the cells of the scratch (local coordinates: cell 0 is the box's
+// first column and row).
+struct Frame {
+    float *cells;
+    std::int32_t *spans;
+    int wide;
+    int high;
+};
 
 // A contribution left of the picture lands in its first column (the running sum of a row starts with
 // it); one right of the picture is never read.
-void Rasteriser::add(int row, int cell, float value)
+[[gnu::always_inline]] inline void add(const Frame &frame, int row, int cell, float value)
 {
     cell = std::max(cell, 0);
-    if (cell < cells_wide_) {
-        cells_[static_cast<std::size_t>(row * cells_wide_ + cell)] += value;
+    if (cell < frame.wide) {
+        frame.cells[row * frame.wide + cell] += value;
     }
 }
 
-// Signed area and cover of one edge, accumulated per cell (local coordinates); after all edges of a
-// closed polygon the running sum along a row is the covered fraction of each pixel.
-RASTER_TARGET_CLONES void Rasteriser::add_line(PointF p0, PointF p1)
+// Signed area and cover of one edge, accumulated per cell; after all edges of a closed polygon the
+// running sum along a row is the covered fraction of each pixel. Each row also notes which cells the
+// edge touched, on the side of its direction: a convex polygon's edges going down are all on one side
+// and those going up on the other, so between the two the sum stays what it is.
+[[gnu::always_inline]] inline void add_line(const Frame &frame, PointF p0, PointF p1)
 {
     if (p0.y == p1.y) {
         return;
     }
     float direction = 1;
+    int side = 0;
     if (p0.y > p1.y) {
         std::swap(p0, p1);
         direction = -1;
+        side = 2;
     }
     float y_start = std::max(p0.y, 0.0f);
-    float y_end = std::min(p1.y, static_cast<float>(cells_high_));
+    float y_end = std::min(p1.y, static_cast<float>(frame.high));
     if (y_start >= y_end) {
         return;
     }
@@ -67,35 +83,92 @@ RASTER_TARGET_CLONES void Rasteriser::add_line(PointF p0, PointF p1)
         int x0i = static_cast<int>(x0_floor);
         float x1_ceil = std::ceil(x1);
         int x1i = static_cast<int>(x1_ceil);
+        int last = x1i;
         if (x1i <= x0i + 1) {
             float middle = 0.5f * (x + x_next) - x0_floor;
-            add(row, x0i, d - d * middle);
-            add(row, x0i + 1, d * middle);
+            add(frame, row, x0i, d - d * middle);
+            add(frame, row, x0i + 1, d * middle);
+            last = x0i + 1;
         } else {
             float s = 1 / (x1 - x0);
             float x0f = x0 - x0_floor;
             float a0 = 0.5f * s * (1 - x0f) * (1 - x0f);
             float x1f = x1 - x1_ceil + 1;
             float am = 0.5f * s * x1f * x1f;
-            add(row, x0i, d * a0);
+            add(frame, row, x0i, d * a0);
             if (x1i == x0i + 2) {
-                add(row, x0i + 1, d * (1 - a0 - am));
+                add(frame, row, x0i + 1, d * (1 - a0 - am));
             } else {
                 float a1 = s * (1.5f - x0f);
-                add(row, x0i + 1, d * (a1 - a0));
+                add(frame, row, x0i + 1, d * (a1 - a0));
                 for (int cell = x0i + 2; cell < x1i - 1; ++cell) {
-                    add(row, cell, d * s);
+                    add(frame, row, cell, d * s);
                 }
                 float a2 = a1 + static_cast<float>(x1i - x0i - 3) * s;
-                add(row, x1i - 1, d * (1 - a2 - am));
+                add(frame, row, x1i - 1, d * (1 - a2 - am));
             }
-            add(row, x1i, d * am);
+            add(frame, row, x1i, d * am);
+        }
+        // The cells add wrote to, as it clamped them.
+        int first = std::max(x0i, 0);
+        if (first < frame.wide) {
+            last = std::max(std::min(last, frame.wide - 1), first);
+            std::int32_t *span = frame.spans + row * 4 + side;
+            span[0] = std::min(span[0], first);
+            span[1] = std::max(span[1], last);
         }
         x = x_next;
     }
 }
 
-RASTER_TARGET_CLONES void Rasteriser::fill(const PointF *corners, int count, std::uint32_t colour)
+[[gnu::always_inline]] inline std::uint32_t coverage(float sum)
+{
+    return static_cast<std::uint32_t>(std::min(1.0f, std::abs(sum)) * 255 + 0.5f);
+}
+
+[[gnu::always_inline]] inline std::uint32_t blend(std::uint32_t colour, std::uint32_t d, std::uint32_t m)
+{
+    auto mix = [m](std::uint32_t s, std::uint32_t t) {
+        std::uint32_t v = s * m + t * (255 - m) + 128;
+        return (v + (v >> 8)) >> 8;
+    };
+    return mix(255, d >> 24) << 24 | mix(colour >> 16 & 255, d >> 16 & 255) << 16 |
+           mix(colour >> 8 & 255, d >> 8 & 255) << 8 | mix(colour & 255, d & 255);
+}
+
+// The running sum over the cells [first, last] of a row, each composited and cleared.
+[[gnu::always_inline]] inline float sweep(float *cell, std::uint32_t *pixel, int first, int last, float sum,
+                                          std::uint32_t colour)
+{
+    for (int column = first; column <= last; ++column) {
+        sum += cell[column];
+        cell[column] = 0;
+        std::uint32_t m = coverage(sum);
+        if (m == 255) {
+            pixel[column] = colour;
+        } else if (m != 0) {
+            pixel[column] = blend(colour, pixel[column], m);
+        }
+    }
+    return sum;
+}
+
+// The pixels [first, end) at one coverage.
+[[gnu::always_inline]] inline void solid(std::uint32_t *pixel, int first, int end, std::uint32_t m,
+                                         std::uint32_t colour)
+{
+    if (m == 255) {
+        std::fill(pixel + first, pixel + end, colour);
+    } else if (m != 0) {
+        for (int column = first; column < end; ++column) {
+            pixel[column] = blend(colour, pixel[column], m);
+        }
+    }
+}
+
+[[gnu::always_inline]] inline void fill_body(Rasteriser::Scratch &scratch, const RasterTarget &target,
+                                             int row_begin, int row_end, const PointF *corners, int count,
+                                             std::uint32_t colour)
 {
     float min_x = corners[0].x, max_x = corners[0].x, min_y = corners[0].y, max_y = corners[0].y;
     for (int i = 1; i < count; ++i) {
@@ -105,58 +178,115 @@ RASTER_TARGET_CLONES void Rasteriser::fill(const PointF *corners, int count, std
         max_y = std::max(max_y, corners[i].y);
     }
     // NaN or a polygon wholly outside: nothing to draw.
-    if (!(max_x > 0 && min_x < static_cast<float>(target_.width) && max_y > static_cast<float>(row_begin_) &&
-          min_y < static_cast<float>(row_end_))) {
+    if (!(max_x > 0 && min_x < static_cast<float>(target.width) && max_y > static_cast<float>(row_begin) &&
+          min_y < static_cast<float>(row_end))) {
         return;
     }
-    cell_x0_ = std::max(0, static_cast<int>(std::floor(min_x)));
-    int x_end = std::min(target_.width, static_cast<int>(std::ceil(max_x)) + 1);
-    cell_y0_ = std::max(row_begin_, static_cast<int>(std::floor(min_y)));
-    int y_end = std::min(row_end_, static_cast<int>(std::ceil(max_y)));
-    cells_wide_ = x_end - cell_x0_;
-    cells_high_ = y_end - cell_y0_;
-    if (cells_wide_ <= 0 || cells_high_ <= 0) {
+    int cell_x0 = std::max(0, static_cast<int>(std::floor(min_x)));
+    int x_end = std::min(target.width, static_cast<int>(std::ceil(max_x)) + 1);
+    int cell_y0 = std::max(row_begin, static_cast<int>(std::floor(min_y)));
+    int y_end = std::min(row_end, static_cast<int>(std::ceil(max_y)));
+    Frame frame{nullptr, nullptr, x_end - cell_x0, y_end - cell_y0};
+    if (frame.wide <= 0 || frame.high <= 0) {
         return;
     }
-    std::size_t needed = static_cast<std::size_t>(cells_wide_) * static_cast<std::size_t>(cells_high_);
-    if (cells_.size() < needed) {
-        cells_.resize(needed);
+    std::size_t needed = static_cast<std::size_t>(frame.wide) * static_cast<std::size_t>(frame.high);
+    if (scratch.cells.size() < needed) {
+        scratch.cells.resize(needed);
     }
-    // The cells are all zero here: the sweep below clears each one it reads, and it reads them all.
-    float dx = static_cast<float>(cell_x0_);
-    float dy = static_cast<float>(cell_y0_);
+    std::size_t spans_needed = static_cast<std::size_t>(frame.high) * 4;
+    for (std::size_t i = scratch.spans.size(); i < spans_needed; i += 2) {
+        scratch.spans.push_back(NO_FIRST);
+        scratch.spans.push_back(NO_LAST);
+    }
+    // The cells are all zero and the spans all empty here: the sweep below clears all it reads.
+    frame.cells = scratch.cells.data();
+    frame.spans = scratch.spans.data();
+    float dx = static_cast<float>(cell_x0);
+    float dy = static_cast<float>(cell_y0);
     for (int i = 0; i < count; ++i) {
         PointF a = corners[i];
         PointF b = corners[(i + 1) % count];
-        add_line({a.x - dx, a.y - dy}, {b.x - dx, b.y - dy});
+        add_line(frame, {a.x - dx, a.y - dy}, {b.x - dx, b.y - dy});
     }
-    std::uint32_t src_r = colour >> 16 & 255, src_g = colour >> 8 & 255, src_b = colour & 255;
-    for (int row = 0; row < cells_high_; ++row) {
-        auto *pixel = reinterpret_cast<std::uint32_t *>(
-                          target_.pixels + static_cast<std::ptrdiff_t>(row + cell_y0_) * target_.stride) +
-                      cell_x0_;
-        float *cell = &cells_[static_cast<std::size_t>(row * cells_wide_)];
-        float sum = 0;
-        for (int column = 0; column < cells_wide_; ++column) {
-            sum += cell[column];
-            cell[column] = 0;
-            std::uint32_t m = static_cast<std::uint32_t>(std::min(1.0f, std::abs(sum)) * 255 + 0.5f);
-            if (m == 0) {
-                continue;
-            }
-            if (m == 255) {
-                pixel[column] = colour;
-                continue;
-            }
-            std::uint32_t d = pixel[column];
-            auto mix = [m](std::uint32_t s, std::uint32_t t) {
-                std::uint32_t v = s * m + t * (255 - m) + 128;
-                return (v + (v >> 8)) >> 8;
-            };
-            pixel[column] = mix(255, d >> 24) << 24 | mix(src_r, d >> 16 & 255) << 16 |
-                            mix(src_g, d >> 8 & 255) << 8 | mix(src_b, d & 255);
+    // Per row: left of the first touched cell the sum is zero, right of the last it is zero again (to
+    // rounding), and between the two sides' cells it is constant: only touched cells are summed.
+    for (int row = 0; row < frame.high; ++row) {
+        std::int32_t *span = frame.spans + row * 4;
+        std::int32_t a_first = span[0], a_last = span[1], b_first = span[2], b_last = span[3];
+        span[0] = NO_FIRST;
+        span[1] = NO_LAST;
+        span[2] = NO_FIRST;
+        span[3] = NO_LAST;
+        if (b_first < a_first) {
+            std::swap(a_first, b_first);
+            std::swap(a_last, b_last);
         }
+        if (a_first == NO_FIRST) {
+            continue;
+        }
+        auto *pixel = reinterpret_cast<std::uint32_t *>(
+                          target.pixels + static_cast<std::ptrdiff_t>(row + cell_y0) * target.stride) +
+                      cell_x0;
+        float *cell = frame.cells + static_cast<std::ptrdiff_t>(row) * frame.wide;
+        // A polygon cut by the picture's right side has no cells there: its sum runs on to the end.
+        if (b_first == NO_FIRST || b_first <= a_last) {
+            int last = std::max(a_last, b_last);
+            float sum = sweep(cell, pixel, a_first, last, 0, colour);
+            solid(pixel, last + 1, frame.wide, coverage(sum), colour);
+            continue;
+        }
+        float sum = sweep(cell, pixel, a_first, a_last, 0, colour);
+        solid(pixel, a_last + 1, b_first, coverage(sum), colour);
+        sum = sweep(cell, pixel, b_first, b_last, sum, colour);
+        solid(pixel, b_last + 1, frame.wide, coverage(sum), colour);
     }
+}
+
+using FillKernel = void (*)(Rasteriser::Scratch &, const RasterTarget &, int, int, const PointF *, int,
+                            std::uint32_t);
+
+void fill_portable(Rasteriser::Scratch &scratch, const RasterTarget &target, int row_begin, int row_end,
+                   const PointF *corners, int count, std::uint32_t colour)
+{
+    fill_body(scratch, target, row_begin, row_end, corners, count, colour);
+}
+
+#ifdef RASTER_HAS_AVX2_PATH
+__attribute__((target("avx2"))) void fill_avx2(Rasteriser::Scratch &scratch, const RasterTarget &target,
+                                               int row_begin, int row_end, const PointF *corners, int count,
+                                               std::uint32_t colour)
+{
+    fill_body(scratch, target, row_begin, row_end, corners, count, colour);
+}
+#endif
+
+FillKernel fill_kernel()
+{
+#ifdef RASTER_HAS_AVX2_PATH
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && !forced_portable.load(std::memory_order_relaxed)) {
+        return fill_avx2;
+    }
+#endif
+    return fill_portable;
+}
+
+} // namespace
+
+void raster_force_portable(bool portable)
+{
+    forced_portable.store(portable);
+}
+
+Rasteriser::Rasteriser(RasterTarget target, int row_begin, int row_end)
+    : target_(target), row_begin_(std::max(0, row_begin)), row_end_(std::min(target.height, row_end))
+{
+}
+
+void Rasteriser::fill(const PointF *corners, int count, std::uint32_t colour)
+{
+    fill_kernel()(scratch_, target_, row_begin_, row_end_, corners, count, colour);
 }
 
 void Rasteriser::stroke_segment(PointF a, PointF b, float width, std::uint32_t colour)

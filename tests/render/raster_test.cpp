@@ -77,16 +77,26 @@ TEST(Rasteriser, CoverageAddsUpToTheArea)
 TEST(Rasteriser, ClipsToThePictureAndItsRows)
 {
     constexpr int SIDE = 16;
-    std::vector<std::uint32_t> pixels(SIDE * SIDE, 0xff000000u);
-    RasterTarget target{reinterpret_cast<std::uint8_t *>(pixels.data()), SIDE, SIDE, SIDE * 4};
-    // A rectangle from x = -10.25 to 5.5 and y = -3 to 30, drawn by a rasteriser that owns rows 4 to 8.
-    PointF corners[4] = {{-10.25f, -3}, {5.5f, -3}, {5.5f, 30}, {-10.25f, 30}};
-    Rasteriser(target, 4, 8).fill(corners, 4, 0xffffffffu);
-    for (int y = 0; y < SIDE; ++y) {
-        for (int x = 0; x < SIDE; ++x) {
-            int expected = y < 4 || y >= 8 || x > 5 ? 0 : x < 5 ? 255 : 128;
-            EXPECT_EQ(static_cast<int>(pixels[static_cast<std::size_t>(y * SIDE + x)] & 255), expected)
-                << x << "," << y;
+    // Rectangles from y = -3 to 30, drawn by a rasteriser that owns rows 4 to 8: one cut by the
+    // picture's left side (x = -10.25 to 5.5), one by its right side (x = 10.5 to 30).
+    struct Case {
+        float x_begin, x_end;
+        int full_first, full_last, half; // the columns covered wholly, and the one covered by half
+    };
+    for (const Case &test : {Case{-10.25f, 5.5f, 0, 4, 5}, Case{10.5f, 30, 11, 15, 10}}) {
+        std::vector<std::uint32_t> pixels(SIDE * SIDE, 0xff000000u);
+        RasterTarget target{reinterpret_cast<std::uint8_t *>(pixels.data()), SIDE, SIDE, SIDE * 4};
+        PointF corners[4] = {{test.x_begin, -3}, {test.x_end, -3}, {test.x_end, 30}, {test.x_begin, 30}};
+        Rasteriser(target, 4, 8).fill(corners, 4, 0xffffffffu);
+        for (int y = 0; y < SIDE; ++y) {
+            for (int x = 0; x < SIDE; ++x) {
+                int expected = y < 4 || y >= 8                               ? 0
+                               : x >= test.full_first && x <= test.full_last ? 255
+                               : x == test.half                              ? 128
+                                                                             : 0;
+                EXPECT_EQ(static_cast<int>(pixels[static_cast<std::size_t>(y * SIDE + x)] & 255), expected)
+                    << test.x_begin << ": " << x << "," << y;
+            }
         }
     }
 }
@@ -95,6 +105,31 @@ struct Scene {
     TilingParameters parameters;
     const char *name;
 };
+
+std::vector<Scene> scenes()
+{
+    std::vector<Scene> scenes(4);
+    scenes[0].name = "patch N=5 L=4, 20 px";
+    scenes[0].parameters.lines = 4;
+    scenes[1].name = "rotated cover N=7, 7 px, stroke 1.5";
+    scenes[1].parameters.families = 7;
+    scenes[1].parameters.width = 230;
+    scenes[1].parameters.height = 170;
+    scenes[1].parameters.edge = 7;
+    scenes[1].parameters.rotate_degrees = 23;
+    scenes[1].parameters.style.stroke_width = 1.5;
+    scenes[2].name = "patch N=12 L=2, 9 px, vertex colours";
+    scenes[2].parameters.families = 12;
+    scenes[2].parameters.lines = 2;
+    scenes[2].parameters.edge = 9;
+    scenes[2].parameters.style.colour = ColourMode::vertex_index;
+    // A cover whose rhombi cross all four sides of the picture, as dense as the poster.
+    scenes[3].name = "cover N=5, 4 px";
+    scenes[3].parameters.width = 181;
+    scenes[3].parameters.height = 97;
+    scenes[3].parameters.edge = 4;
+    return scenes;
+}
 
 cairo_surface_t *cairo_reference(const PreparedGrid &grid, const Region &region, const DrawStyle &style,
                                  const View &view, int width, int height)
@@ -155,22 +190,7 @@ cairo_surface_t *cairo_reference(const PreparedGrid &grid, const Region &region,
 
 TEST(Rasteriser, MatchesCairoOnTheSameScene)
 {
-    std::vector<Scene> scenes(3);
-    scenes[0].name = "patch N=5 L=4, 20 px";
-    scenes[0].parameters.lines = 4;
-    scenes[1].name = "rotated cover N=7, 7 px, stroke 1.5";
-    scenes[1].parameters.families = 7;
-    scenes[1].parameters.width = 230;
-    scenes[1].parameters.height = 170;
-    scenes[1].parameters.edge = 7;
-    scenes[1].parameters.rotate_degrees = 23;
-    scenes[1].parameters.style.stroke_width = 1.5;
-    scenes[2].name = "patch N=12 L=2, 9 px, vertex colours";
-    scenes[2].parameters.families = 12;
-    scenes[2].parameters.lines = 2;
-    scenes[2].parameters.edge = 9;
-    scenes[2].parameters.style.colour = ColourMode::vertex_index;
-    for (const Scene &scene : scenes) {
+    for (const Scene &scene : scenes()) {
         SCOPED_TRACE(scene.name);
         const TilingParameters &p = scene.parameters;
         PreparedGrid grid = prepare_grid(make_multigrid(p));
@@ -198,9 +218,38 @@ TEST(Rasteriser, MatchesCairoOnTheSameScene)
             }
         }
         double mean = total / (static_cast<double>(size.width) * size.height * 4);
-        EXPECT_LE(worst, MAX_CHANNEL_DIFFERENCE);
+        EXPECT_LE(worst, MAX_CHANNEL_DIFFERENCE) << mean;
         EXPECT_LE(mean, MAX_MEAN_DIFFERENCE);
         cairo_surface_destroy(reference);
+    }
+}
+
+// The pixels do not depend on the thread count nor on the processor: the code built for AVX2 and the
+// portable code draw the same bytes.
+TEST(Rasteriser, SamePixelsForAnyThreadsAndProcessor)
+{
+    for (const Scene &scene : scenes()) {
+        SCOPED_TRACE(scene.name);
+        const TilingParameters &p = scene.parameters;
+        PreparedGrid grid = prepare_grid(make_multigrid(p));
+        Region region = make_region(p, grid);
+        View view = make_view(p, grid, region);
+        PictureSize size = picture_size(p, grid, region);
+        auto draw = [&](int threads, bool portable) {
+            std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size.width) *
+                                             static_cast<std::size_t>(size.height) * 4);
+            DrawOptions options;
+            options.threads = threads;
+            raster_force_portable(portable);
+            draw_pixels(grid, region, p.style, view, {pixels.data(), size.width, size.height, size.width * 4},
+                        options);
+            raster_force_portable(false);
+            return pixels;
+        };
+        std::vector<std::uint8_t> reference = draw(1, false);
+        EXPECT_TRUE(draw(1, true) == reference);
+        EXPECT_TRUE(draw(4, true) == reference);
+        EXPECT_TRUE(draw(0, false) == reference);
     }
 }
 

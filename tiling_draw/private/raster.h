@@ -34,18 +34,22 @@ class Rasteriser {
     // The segment a-b as a width-wide band with square caps (it reaches width/2 beyond each end).
     void stroke_segment(PointF a, PointF b, float width, std::uint32_t colour);
 
-  private:
-    void add_line(PointF p0, PointF p1);
-    void add(int row, int cell, float value);
+    // Scratch of one polygon, in the cells of its bounding box: the area and cover accumulated per
+    // cell, and per row the cells touched by the edges going down and by those going up.
+    struct Scratch {
+        std::vector<float> cells;
+        std::vector<std::int32_t> spans; // 4 a row: first and last cell going down, then going up
+    };
 
+  private:
     RasterTarget target_;
     int row_begin_;
     int row_end_;
-    int cell_x0_ = 0;
-    int cell_y0_ = 0;
-    int cells_wide_ = 0;
-    int cells_high_ = 0;
-    std::vector<float> cells_;
+    Scratch scratch_;
 };
+
+// The rasteriser runs code built for AVX2 where the processor has it and portable code elsewhere; both
+// give the same pixels. true: the portable code everywhere (so tests can compare the two).
+void raster_force_portable(bool portable);
 
 } // namespace tiling
