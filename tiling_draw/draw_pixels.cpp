@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
-#include <numbers>
 #include <thread>
 #include <tuple>
 
@@ -73,20 +72,10 @@ DrawResult draw_pixels(const PreparedGrid &grid, const Region &region, const Dra
         return result;
     }
     int n = grid.families;
-    double angle = view.rotate_degrees * std::numbers::pi / 180;
-    double c = std::cos(angle);
-    double s = std::sin(angle);
-    // Tiling plane (relative to the region's origin) to pixels: p -> centre_pixel + M (p + shift).
-    auto to_pixel_vector = [&](Vec2 v) {
-        return Vec2{view.scale * (c * v.x - s * v.y), -view.scale * (s * v.x + c * v.y)};
-    };
-    Vec2 origin = region_origin(grid, region);
-    Vec2 shift = {origin.x - view.centre.x, origin.y - view.centre.y};
-    Vec2 shift_pixels = to_pixel_vector(shift);
-    Vec2 centre_pixels = {width / 2.0 + shift_pixels.x, height / 2.0 + shift_pixels.y};
+    PixelMap map = view_map(view, width, height, region_origin(grid, region));
     std::vector<PointF> edges(static_cast<std::size_t>(n));
     for (int k = 0; k < n; ++k) {
-        Vec2 e = to_pixel_vector(grid.normals[static_cast<std::size_t>(k)]);
+        Vec2 e = map.vector(grid.normals[static_cast<std::size_t>(k)]);
         edges[static_cast<std::size_t>(k)] = {static_cast<float>(e.x), static_cast<float>(e.y)};
     }
     std::vector<std::uint32_t> pair_colours(static_cast<std::size_t>(n * n));
@@ -131,9 +120,9 @@ DrawResult draw_pixels(const PreparedGrid &grid, const Region &region, const Dra
             for (const Rhombus &rhombus : batch) {
                 PointF er = edges[static_cast<std::size_t>(rhombus.family_r)];
                 PointF es = edges[static_cast<std::size_t>(rhombus.family_s)];
-                Vec2 base = to_pixel_vector(rhombus.base);
-                float x = static_cast<float>(centre_pixels.x + base.x);
-                float y = static_cast<float>(centre_pixels.y + base.y);
+                Vec2 base = map.point(rhombus.base);
+                float x = static_cast<float>(base.x);
+                float y = static_cast<float>(base.y);
                 float x_low = x + std::min(0.0f, er.x) + std::min(0.0f, es.x);
                 float x_high = x + std::max(0.0f, er.x) + std::max(0.0f, es.x);
                 float y_low = y + std::min(0.0f, er.y) + std::min(0.0f, es.y) - margin;
@@ -167,9 +156,8 @@ DrawResult draw_pixels(const PreparedGrid &grid, const Region &region, const Dra
     for (const auto &side : unowned_outline(grid, region)) {
         std::array<PointF, 2> ends;
         for (int i = 0; i < 2; ++i) {
-            Vec2 p = to_pixel_vector(side[static_cast<std::size_t>(i)]);
-            ends[static_cast<std::size_t>(i)] = {static_cast<float>(centre_pixels.x + p.x),
-                                                 static_cast<float>(centre_pixels.y + p.y)};
+            Vec2 p = map.point(side[static_cast<std::size_t>(i)]);
+            ends[static_cast<std::size_t>(i)] = {static_cast<float>(p.x), static_cast<float>(p.y)};
         }
         outline.push_back(ends);
     }

@@ -10,14 +10,7 @@ namespace tiling {
 
 PixelMap pixel_map(const PreparedGrid &grid, const Region &region, const View &view, int width, int height)
 {
-    double angle = view.rotate_degrees * std::numbers::pi / 180;
-    double c = std::cos(angle);
-    double s = std::sin(angle);
-    PixelMap map{{0, 0}, view.scale * c, -view.scale * s, -view.scale * s, -view.scale * c};
-    Vec2 origin = region_origin(grid, region);
-    Vec2 shift = map.vector({origin.x - view.centre.x, origin.y - view.centre.y});
-    map.centre_pixels = {width / 2.0 + shift.x, height / 2.0 + shift.y};
-    return map;
+    return view_map(view, width, height, region_origin(grid, region));
 }
 
 std::string xml_escaped(const std::string &text)

@@ -58,13 +58,33 @@ struct View {
 };
 View make_view(const TilingParameters &parameters, const PreparedGrid &grid, const Region &region);
 
-// Pixel (px, py) (its centre is px + 0.5) of a picture width x height, and back.
-Vec2 view_to_pixel(const View &view, int width, int height, Vec2 tiling_point);
-Vec2 pixel_to_view(const View &view, int width, int height, Vec2 pixel);
+// The view worked out for a width x height picture: the one map from the tiling plane to pixels
+// (pixel (px, py) has its centre at px + 0.5) that every writer, test and window uses. It takes
+// points relative to an absolute tiling-plane origin (a region's, so the numbers stay small).
+struct PixelMap {
+    double scale;
+    double cos_turn, sin_turn;
+    Vec2 origin_pixels; // where the origin lands
 
-// The cover of everything a width x height picture of the view shows, grown by margin pixels (the
-// stroke) so rhombi whose stroke reaches into the picture are drawn too.
-Region view_cover(const View &view, int width, int height, double margin_pixels);
+    // A tiling-plane vector in pixels (y downwards).
+    Vec2 vector(Vec2 v) const
+    {
+        return {scale * (cos_turn * v.x - sin_turn * v.y), -scale * (sin_turn * v.x + cos_turn * v.y)};
+    }
+    Vec2 point(Vec2 p) const
+    {
+        Vec2 v = vector(p);
+        return {origin_pixels.x + v.x, origin_pixels.y + v.y};
+    }
+    // The point (relative to the origin) that lands on a pixel.
+    Vec2 inverse(Vec2 pixel) const
+    {
+        double a = (pixel.x - origin_pixels.x) / scale;
+        double b = (origin_pixels.y - pixel.y) / scale;
+        return {cos_turn * a + sin_turn * b, cos_turn * b - sin_turn * a};
+    }
+};
+PixelMap view_map(const View &view, int width, int height, Vec2 origin = {0, 0});
 
 // A premultiplied ARGB32 picture (cairo's CAIRO_FORMAT_ARGB32 layout): stride in bytes.
 struct PixelBuffer {

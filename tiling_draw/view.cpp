@@ -33,22 +33,13 @@ View make_view(const TilingParameters &parameters, const PreparedGrid &grid, con
     return view;
 }
 
-Vec2 view_to_pixel(const View &view, int width, int height, Vec2 tiling_point)
+PixelMap view_map(const View &view, int width, int height, Vec2 origin)
 {
-    Vec2 q = turned({tiling_point.x - view.centre.x, tiling_point.y - view.centre.y}, view.rotate_degrees);
-    return {width / 2.0 + q.x * view.scale, height / 2.0 - q.y * view.scale};
-}
-
-Vec2 pixel_to_view(const View &view, int width, int height, Vec2 pixel)
-{
-    Vec2 q = turned({(pixel.x - width / 2.0) / view.scale, (height / 2.0 - pixel.y) / view.scale},
-                    -view.rotate_degrees);
-    return {view.centre.x + q.x, view.centre.y + q.y};
-}
-
-Region view_cover(const View &view, int width, int height, double margin_pixels)
-{
-    return picture_cover(view.centre, width, height, view.scale, view.rotate_degrees, margin_pixels);
+    double angle = view.rotate_degrees * std::numbers::pi / 180;
+    PixelMap map{view.scale, std::cos(angle), std::sin(angle), {0, 0}};
+    Vec2 shift = map.vector({origin.x - view.centre.x, origin.y - view.centre.y});
+    map.origin_pixels = {width / 2.0 + shift.x, height / 2.0 + shift.y};
+    return map;
 }
 
 PictureSize picture_size(const TilingParameters &parameters, const PreparedGrid &grid, const Region &region)

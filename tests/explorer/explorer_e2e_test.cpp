@@ -156,7 +156,7 @@ bool rhombus_under(const FrameReport &frame, double px, double py, std::string &
     const tiling::PreparedGrid grid = tiling::prepare_grid(tiling::make_multigrid(parameters));
     const tiling::Region region = tiling::make_region(parameters, grid);
     const tiling::View view = tiling::make_view(parameters, grid, region);
-    const tiling::Vec2 point = tiling::pixel_to_view(view, parameters.width, parameters.height, {px, py});
+    const tiling::Vec2 point = tiling::view_map(view, parameters.width, parameters.height).inverse({px, py});
     const tiling::Vec2 origin = tiling::region_origin(grid, region);
     const double inside = 2 / view.scale;
     int found = 0;

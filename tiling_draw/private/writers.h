@@ -20,20 +20,7 @@ struct PictureJob {
     const DrawOptions &options;
 };
 
-// Tiling plane (relative to the region's origin) to pixels, as the view shows it.
-struct PixelMap {
-    Vec2 centre_pixels; // where the region's origin lands
-    double xx, xy, yx, yy;
-    Vec2 vector(Vec2 v) const
-    {
-        return {xx * v.x + xy * v.y, yx * v.x + yy * v.y};
-    }
-    Vec2 point(Vec2 p) const
-    {
-        Vec2 v = vector(p);
-        return {centre_pixels.x + v.x, centre_pixels.y + v.y};
-    }
-};
+// The view's map for the rhombi of a region (relative to its origin).
 PixelMap pixel_map(const PreparedGrid &grid, const Region &region, const View &view, int width, int height);
 
 // Text with &, < and > escaped for XML.
