@@ -212,12 +212,16 @@ void run_unordered(const PreparedGrid &grid, const RegionPlan &plan, const Gener
 
 } // namespace
 
+int worker_threads(int threads)
+{
+    return threads > 0 ? threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
 GenerateResult generate(const PreparedGrid &grid, const Region &region, const GenerateOptions &options,
                         const RhombusSink &sink)
 {
     const RegionPlan plan = detail::plan_region(grid, region);
-    int threads =
-        options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency());
+    int threads = worker_threads(options.threads);
     // A thread costs about as much to start as this many side tests, so small regions take fewer.
     constexpr double WORK_PER_THREAD = 8192;
     double work = 0;

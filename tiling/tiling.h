@@ -151,6 +151,9 @@ struct SingularPoint {
     std::vector<SingularLine> lines; // by family
 };
 
+// The workers a thread count asks for: the count itself, or every core for 0 (at least one).
+int worker_threads(int threads);
+
 struct GenerateOptions {
     int threads = 1; // 0: every core; a small region takes fewer (about one per 8192 side tests)
     // true: the sink is called on the caller's thread only, with batches in one fixed order (the same

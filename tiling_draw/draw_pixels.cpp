@@ -50,14 +50,6 @@ struct Bin {
     }
 };
 
-int resolved_threads(int threads)
-{
-    if (threads > 0) {
-        return threads;
-    }
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-}
-
 } // namespace
 
 DrawResult draw_pixels(const PreparedGrid &grid, const Region &region, const DrawStyle &style,
@@ -101,7 +93,7 @@ DrawResult draw_pixels(const PreparedGrid &grid, const Region &region, const Dra
     }
     float margin = static_cast<float>((style.stroke ? style.stroke_width : 0) + 1);
     int bands = (height + BAND_ROWS - 1) / BAND_ROWS;
-    int threads = resolved_threads(options.threads);
+    int threads = worker_threads(options.threads);
     std::vector<std::vector<Bin>> bins(static_cast<std::size_t>(threads));
     for (auto &worker_bins : bins) {
         worker_bins.resize(static_cast<std::size_t>(bands));

@@ -235,7 +235,7 @@ PngEncoder::PngEncoder(std::FILE *stream, const PixelBuffer &buffer, const std::
     s.buffer = buffer;
     s.cancel = cancel;
     s.pieces = (buffer.height + ROWS_PER_PIECE - 1) / ROWS_PER_PIECE;
-    s.workers = std::max(1, threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency()));
+    s.workers = worker_threads(threads);
     s.done.resize(static_cast<std::size_t>(s.pieces));
     s.rows.assign(static_cast<std::size_t>(std::max(0, buffer.height)), 0);
     s.writer = std::thread([&s] { s.write_pieces(); });

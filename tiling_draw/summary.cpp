@@ -5,7 +5,6 @@
 #include <cmath>
 #include <map>
 #include <numbers>
-#include <thread>
 
 namespace tiling {
 
@@ -75,13 +74,11 @@ GenerateResult write_summary(std::FILE *stream, const TilingParameters &paramete
 {
     const PreparedGrid &grid = job.grid;
     int n = grid.families;
-    int threads = job.options.threads > 0 ? job.options.threads : 0;
+    int workers = worker_threads(job.options.threads);
     GenerateOptions options;
-    options.threads = threads;
+    options.threads = workers;
     options.in_order = false;
     options.cancel = job.options.cancel;
-    int workers = threads > 0 ? threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    options.threads = workers;
     bool count_keys = rhombus_count_bound(grid, job.region) <= MAX_COUNTED_RHOMBI;
     std::vector<std::vector<std::uint64_t>> vertices(static_cast<std::size_t>(workers));
     std::vector<std::vector<std::uint64_t>> edges(static_cast<std::size_t>(workers));

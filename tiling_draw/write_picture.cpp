@@ -100,7 +100,7 @@ std::string check_request(const TilingParameters &parameters)
         return "-o " + out + ": expected a name ending in " + word_list(suffixes);
     }
     PreparedGrid grid = prepare_grid(make_multigrid(parameters));
-    Region region = make_region(parameters, grid);
+    Region region = make_region(parameters);
     if (std::string reason = check_region(region); !reason.empty()) {
         return reason;
     }
@@ -128,7 +128,7 @@ RenderResult write_picture(const TilingParameters &parameters, const DrawOptions
 {
     RenderResult result;
     PreparedGrid grid = prepare_grid(make_multigrid(parameters));
-    Region region = make_region(parameters, grid);
+    Region region = make_region(parameters);
     View view = make_view(parameters, grid, region);
     PictureSize size = picture_size(parameters, grid, region);
     DrawStyle style = parameters.style;

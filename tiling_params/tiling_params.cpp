@@ -425,9 +425,8 @@ double stroke_margin(const TilingParameters &parameters)
     return (parameters.style.stroke ? parameters.style.stroke_width : 0) + 1;
 }
 
-Region make_region(const TilingParameters &parameters, const PreparedGrid &grid)
+Region make_region(const TilingParameters &parameters)
 {
-    (void)grid;
     if (parameters.lines > 0) {
         return complete_patch(parameters.lines);
     }

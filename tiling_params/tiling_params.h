@@ -113,7 +113,7 @@ std::vector<double> default_offsets(int families);
 
 // The multigrid and the region the record describes (after finish_parameters).
 Multigrid make_multigrid(const TilingParameters &parameters);
-Region make_region(const TilingParameters &parameters, const PreparedGrid &grid);
+Region make_region(const TilingParameters &parameters);
 
 // The cover of a width x height picture (pixels) around the tiling-plane point centre at scale pixels
 // per edge, turned by rotate_degrees, grown by margin_pixels on every side.

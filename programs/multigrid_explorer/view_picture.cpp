@@ -71,7 +71,7 @@ std::unique_ptr<ViewPicture> make_view_picture(const ViewRequest &request, const
     const tiling::TilingParameters &parameters = request.parameters;
     picture->grid = tiling::make_multigrid(parameters);
     const tiling::PreparedGrid grid = tiling::prepare_grid(picture->grid);
-    const tiling::Region region = tiling::make_region(parameters, grid);
+    const tiling::Region region = tiling::make_region(parameters);
     picture->width = parameters.width;
     picture->height = parameters.height;
     // A complete patch is drawn under the explorer's own view; a cover is placed by the record itself.

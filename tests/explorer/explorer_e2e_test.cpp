@@ -154,7 +154,7 @@ bool rhombus_under(const FrameReport &frame, double px, double py, std::string &
         return false;
     }
     const tiling::PreparedGrid grid = tiling::prepare_grid(tiling::make_multigrid(parameters));
-    const tiling::Region region = tiling::make_region(parameters, grid);
+    const tiling::Region region = tiling::make_region(parameters);
     const tiling::View view = tiling::make_view(parameters, grid, region);
     const tiling::Vec2 point = tiling::view_map(view, parameters.width, parameters.height).inverse({px, py});
     const tiling::Vec2 origin = tiling::region_origin(grid, region);

@@ -194,7 +194,7 @@ TEST(Rasteriser, MatchesCairoOnTheSameScene)
         SCOPED_TRACE(scene.name);
         const TilingParameters &p = scene.parameters;
         PreparedGrid grid = prepare_grid(make_multigrid(p));
-        Region region = make_region(p, grid);
+        Region region = make_region(p);
         View view = make_view(p, grid, region);
         PictureSize size = picture_size(p, grid, region);
         DrawStyle style = p.style;
@@ -232,7 +232,7 @@ TEST(Rasteriser, SamePixelsForAnyThreadsAndProcessor)
         SCOPED_TRACE(scene.name);
         const TilingParameters &p = scene.parameters;
         PreparedGrid grid = prepare_grid(make_multigrid(p));
-        Region region = make_region(p, grid);
+        Region region = make_region(p);
         View view = make_view(p, grid, region);
         PictureSize size = picture_size(p, grid, region);
         auto draw = [&](int threads, bool portable) {

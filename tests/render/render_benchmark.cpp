@@ -146,7 +146,7 @@ void draw_poster(double edge, const PixelBuffer &buffer)
 {
     TilingParameters parameters = poster(edge);
     PreparedGrid grid = prepare_grid(make_multigrid(parameters));
-    Region region = make_region(parameters, grid);
+    Region region = make_region(parameters);
     draw_pixels(grid, region, parameters.style, make_view(parameters, grid, region), buffer, {});
 }
 
@@ -198,7 +198,7 @@ void GenerateOnly(benchmark::State &state)
 {
     TilingParameters parameters = poster(4);
     PreparedGrid grid = prepare_grid(make_multigrid(parameters));
-    Region region = make_region(parameters, grid);
+    Region region = make_region(parameters);
     GenerateOptions options;
     options.threads = static_cast<int>(state.range(0));
     options.in_order = false;
@@ -214,7 +214,7 @@ void DrawOnly(benchmark::State &state)
 {
     TilingParameters parameters = poster(4);
     PreparedGrid grid = prepare_grid(make_multigrid(parameters));
-    Region region = make_region(parameters, grid);
+    Region region = make_region(parameters);
     View view = make_view(parameters, grid, region);
     Drawn drawn;
     DrawOptions options;
@@ -252,7 +252,7 @@ void CairoSvg(benchmark::State &state)
     std::filesystem::create_directories(WORK);
     TilingParameters parameters = patch(state.range(0), "cairo.svg");
     PreparedGrid grid = prepare_grid(make_multigrid(parameters));
-    Region region = make_region(parameters, grid);
+    Region region = make_region(parameters);
     View view = make_view(parameters, grid, region);
     PictureSize size = picture_size(parameters, grid, region);
     PixelMap map = pixel_map(grid, region, view, size.width, size.height);
@@ -289,7 +289,7 @@ void Growth(benchmark::State &state)
     std::filesystem::create_directories(WORK);
     TilingParameters parameters = patch(state.range(0), "growth.png");
     PreparedGrid grid = prepare_grid(make_multigrid(parameters));
-    Region region = make_region(parameters, grid);
+    Region region = make_region(parameters);
     PictureSize size = picture_size(parameters, grid, region);
     double peak = 0;
     for (auto _ : state) {

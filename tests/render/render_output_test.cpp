@@ -227,7 +227,7 @@ TEST(RenderOutput, PngDecodesAtItsSizeWithTheCommandLine)
     p.offsets = {0.12, 0.31, 0.27, 0.43, 0.35};
     ASSERT_EQ(write_picture(p, {}).status, 0);
     PreparedGrid grid = prepare_grid(make_multigrid(p));
-    PictureSize size = picture_size(p, grid, make_region(p, grid));
+    PictureSize size = picture_size(p, grid, make_region(p));
     DecodedPng png = decode_png(p.output);
     EXPECT_EQ(png.width, size.width);
     EXPECT_EQ(png.height, size.height);
@@ -255,7 +255,7 @@ TEST(RenderOutput, PngHoldsExactlyThePixelsDrawn)
     p.style.colour = ColourMode::orientation;
     p.output = folder + "/tall.png";
     PreparedGrid grid = prepare_grid(make_multigrid(p));
-    Region region = make_region(p, grid);
+    Region region = make_region(p);
     std::vector<std::uint8_t> drawn(std::size_t{37} * 1500 * 4);
     draw_pixels(grid, region, p.style, make_view(p, grid, region), {drawn.data(), 37, 1500, 37 * 4}, {});
     for (int threads : {1, 3, 0}) {
@@ -368,7 +368,7 @@ TEST(RenderOutput, SvgCornersAreWithinATenThousandthOfAnEdgeAtEveryScale)
         ReadSvg svg = read_svg(read_text(p.output));
 
         PreparedGrid grid = prepare_grid(make_multigrid(p));
-        Region region = make_region(p, grid);
+        Region region = make_region(p);
         PixelMap map = pixel_map(grid, region, make_view(p, grid, region), p.width, p.height);
         std::unordered_map<std::uint64_t, Vec2> first_seen; // vertex key: the corner as first written
         double worst = 0;
