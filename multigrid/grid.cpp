@@ -42,9 +42,9 @@ void build_plain(const TilingConfig &config)
 void build_star(const TilingConfig &config)
 {
     const int n = config.family_count;
-    std::array<float, MAX_FAMILIES> folded_angle{};
-    std::array<std::array<float, MAX_LINES_PER_FAMILY>, MAX_FAMILIES> slope{};
-    std::array<std::array<float, MAX_LINES_PER_FAMILY>, MAX_FAMILIES> intercept{};
+    std::array<float, ENGINE_MAX_FAMILIES> folded_angle{};
+    std::array<std::array<float, MAX_LINES_PER_FAMILY>, ENGINE_MAX_FAMILIES> slope{};
+    std::array<std::array<float, MAX_LINES_PER_FAMILY>, ENGINE_MAX_FAMILIES> intercept{};
     for (int k = 0; k < n; ++k) {
         const double theta = (k + k) * config.pi_value / n;
         const float sine = static_cast<float>(std::sin(theta));

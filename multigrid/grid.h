@@ -21,7 +21,7 @@ struct GridFamily {
 struct Grid {
     int family_count;
     int lines_per_family;
-    std::array<GridFamily, MAX_FAMILIES> families;
+    std::array<GridFamily, ENGINE_MAX_FAMILIES> families;
 };
 
 extern Grid built_grid; // built once by build_grid, read-only afterwards

@@ -14,7 +14,7 @@ struct IntersectionList {
 };
 
 using CrossingRow = std::array<int, MAX_CROSSINGS>;
-using CrossingTable = std::array<std::array<CrossingRow, MAX_LINES_PER_FAMILY>, MAX_FAMILIES>;
+using CrossingTable = std::array<std::array<CrossingRow, MAX_LINES_PER_FAMILY>, ENGINE_MAX_FAMILIES>;
 
 extern CrossingTable crossing_table; // [family][line][k]: written by build_intersections only
 

@@ -1,8 +1,9 @@
-// Multigrid tiling engine: turns a few families of parallel grid lines into a rhombus tiling by the
-// dual construction, and shows it view by view (grid lines, crossing discs, the filled tiling).
+// The seven programs' multigrid tiling engine (the general tools use the library in tiling/): turns a few
+// families of parallel grid lines into a rhombus tiling by the dual construction, and shows it view by view
+// (grid lines, crossing discs, the filled tiling).
 //
 // Memory: the Palette, the grid and the crossing_table are program-wide fixed arrays sized by
-// MAX_FAMILIES, MAX_LINES_PER_FAMILY and MAX_CROSSINGS, built once per run and never freed; everything
+// ENGINE_MAX_FAMILIES, MAX_LINES_PER_FAMILY and MAX_CROSSINGS, built once per run and never freed; everything
 // else lives in the step that uses it. Nothing is allocated.
 //
 // The algorithm: every grid line lists the lines of the other families it crosses, ordered along its

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-std::array<Color, PALETTE_SIZE> Palette; // built once by build_palette, read-only afterwards
+std::array<Color, ENGINE_PALETTE_SIZE> Palette; // built once by build_palette, read-only afterwards
 
 void build_palette(const TilingConfig &config)
 {

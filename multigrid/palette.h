@@ -4,7 +4,7 @@
 #include "rasterkit.h"
 #include "tiling_config.h"
 
-extern std::array<Color, PALETTE_SIZE> Palette; // built once by build_palette, read-only afterwards
+extern std::array<Color, ENGINE_PALETTE_SIZE> Palette; // built once by build_palette, read-only afterwards
 
 // Entry i from three rand() results (blue, green, red: the low eight bits of each, in that order), for i =
 // 0 to 99, so the first 300 results after whatever seeding came before; then the overrides. Needs the

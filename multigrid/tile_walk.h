@@ -12,7 +12,7 @@ struct EdgeVector {
     float dy;
 };
 
-using EdgeVectors = std::array<EdgeVector, MAX_FAMILIES>;
+using EdgeVectors = std::array<EdgeVector, ENGINE_MAX_FAMILIES>;
 
 // One rhombus visit, as walk_tiles saw it right after fill_rhombus.
 struct TileVisit {

@@ -4,10 +4,12 @@
 
 #include <array>
 
-constexpr int MAX_FAMILIES = 10;
+// The seven programs' engine sizes its fixed arrays by these (the general library in tiling/ has its
+// own, larger limits: tiling::MAX_FAMILIES, a palette of tiling::PALETTE_COLOURS).
+constexpr int ENGINE_MAX_FAMILIES = 10;
 constexpr int MAX_LINES_PER_FAMILY = 10;
-constexpr int MAX_CROSSINGS = (MAX_FAMILIES - 1) * MAX_LINES_PER_FAMILY; // crossings of one grid line
-constexpr int PALETTE_SIZE = 100;
+constexpr int MAX_CROSSINGS = (ENGINE_MAX_FAMILIES - 1) * MAX_LINES_PER_FAMILY; // crossings of one grid line
+constexpr int ENGINE_PALETTE_SIZE = 100;
 constexpr int MAX_PALETTE_OVERRIDES = 5;
 
 // Palette entry index replaced by the fixed colour (red, green, blue), components 0 to 255.
@@ -57,7 +59,7 @@ struct TilingConfig {
     bool star_directions;
     double pi_value;
     int vertical_family; // -1: none
-    std::array<float, MAX_FAMILIES> offsets;
+    std::array<float, ENGINE_MAX_FAMILIES> offsets;
     int line_base;
     double line_shift;
     double grid_scale; // pixels per grid unit

@@ -112,8 +112,9 @@ void record_tile(const TileVisit &visit)
     }
     rhombus.shape_class = visit.shape_class;
     // Before the first shape match there is no class, and the program leaves such a rhombus white.
-    const Color colour =
-        visit.shape_class >= 0 && visit.shape_class < PALETTE_SIZE ? Palette[visit.shape_class] : white;
+    const Color colour = visit.shape_class >= 0 && visit.shape_class < ENGINE_PALETTE_SIZE
+                             ? Palette[visit.shape_class]
+                             : white;
     SDL_GetRGB(colour, Screen->format, &rhombus.red, &rhombus.green, &rhombus.blue);
 }
 

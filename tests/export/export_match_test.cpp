@@ -263,7 +263,7 @@ TEST_P(TilingExport, SummaryCountsFollowFromTheGrid)
 
     // Classes with their angles and the number of rhombi the walk gave each.
     const ProgramRender render = render_program(program, SEED);
-    std::array<long, MAX_FAMILIES + 1> per_class{};
+    std::array<long, ENGINE_MAX_FAMILIES + 1> per_class{};
     for (const TileVisit &visit : render.visits) {
         if (visit.family < visit.crossing_family) {
             ++per_class[visit.shape_class];

@@ -11,9 +11,9 @@
 #include <vector>
 
 struct ProgramRender {
-    std::vector<Image> views;                // in order
-    std::vector<TileVisit> visits;           // every rhombus visit of a tiling program
-    std::array<Color, PALETTE_SIZE> palette; // the Palette after the run
+    std::vector<Image> views;                       // in order
+    std::vector<TileVisit> visits;                  // every rhombus visit of a tiling program
+    std::array<Color, ENGINE_PALETTE_SIZE> palette; // the Palette after the run
 };
 
 // srand(seed) on the opened Screen, then the program's views.

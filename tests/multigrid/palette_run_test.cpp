@@ -69,7 +69,7 @@ TEST(BuildPalette, RandomEntriesThenFixedOverrides)
         const TilingConfig &config = *TILING_PROGRAMS[p];
         SCOPED_TRACE(config.name);
         std::srand(77);
-        std::array<Color, PALETTE_SIZE> expected{};
+        std::array<Color, ENGINE_PALETTE_SIZE> expected{};
         for (Color &entry : expected) {
             const int blue = std::rand() & 0xff;
             const int green = std::rand() & 0xff;
@@ -88,7 +88,7 @@ TEST(BuildPalette, RandomEntriesThenFixedOverrides)
         std::srand(77);
         build_palette(config);
         EXPECT_EQ(std::rand(), next) << "build_palette must take exactly 300 random numbers";
-        for (std::size_t i = 0; i < PALETTE_SIZE; ++i) {
+        for (std::size_t i = 0; i < ENGINE_PALETTE_SIZE; ++i) {
             EXPECT_EQ(Palette[i], expected[i]) << "entry " << i;
         }
     }
