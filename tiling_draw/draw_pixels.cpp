@@ -17,7 +17,7 @@ namespace tiling {
 
 namespace {
 
-constexpr int BAND_ROWS = 64;
+constexpr int BAND_ROWS = DRAW_BAND_ROWS;
 constexpr int BLOCK_RHOMBI = 256;
 
 struct Placed {
@@ -153,7 +153,8 @@ DrawResult draw_pixels(const PreparedGrid &grid, const Region &region, const Dra
         }
         outline.push_back(ends);
     }
-    RasterTarget target{buffer.pixels, width, height, buffer.stride};
+    bool own_bands = buffer.pixels == nullptr;
+    int stride = own_bands ? width * 4 : buffer.stride;
     std::uint32_t stroke_colour =
         argb_opaque(style.stroke_colour.red, style.stroke_colour.green, style.stroke_colour.blue);
     float stroke_width = static_cast<float>(style.stroke_width);
@@ -161,19 +162,25 @@ DrawResult draw_pixels(const PreparedGrid &grid, const Region &region, const Dra
     std::atomic<int> bands_done{0};
     auto draw_bands = [&] {
         std::vector<Placed> scratch;
+        // Without a picture buffer, each thread draws its bands into one band buffer of its own.
+        std::vector<std::uint32_t> band_pixels(own_bands ? static_cast<std::size_t>(width) * BAND_ROWS : 0);
         for (int band = next_band++; band < bands; band = next_band++) {
             if (options.cancel != nullptr && options.cancel->load()) {
                 return;
             }
-            int row_end = std::min(height, (band + 1) * BAND_ROWS);
+            int row_begin = band * BAND_ROWS;
+            int row_end = std::min(height, row_begin + BAND_ROWS);
+            PixelBuffer rows{own_bands ? reinterpret_cast<std::uint8_t *>(band_pixels.data())
+                                       : buffer.pixels + static_cast<std::ptrdiff_t>(row_begin) * stride,
+                             width, row_end - row_begin, stride};
             // The band's rows get their background here, on the thread that draws them: in parallel,
             // and still in cache when the rhombi land on them.
-            for (int y = band * BAND_ROWS; y < row_end; ++y) {
-                auto *row = reinterpret_cast<std::uint32_t *>(buffer.pixels +
-                                                              static_cast<std::ptrdiff_t>(y) * buffer.stride);
+            for (int y = 0; y < rows.height; ++y) {
+                auto *row =
+                    reinterpret_cast<std::uint32_t *>(rows.pixels + static_cast<std::ptrdiff_t>(y) * stride);
                 std::fill_n(row, width, background);
             }
-            Rasteriser rasteriser(target, band * BAND_ROWS, (band + 1) * BAND_ROWS);
+            Rasteriser rasteriser({rows.pixels, width, height, stride, row_begin}, row_begin, row_end);
             auto corners_of = [&](const Placed &placed, PointF corners[4]) {
                 PointF er = edges[placed.r];
                 PointF es = edges[placed.s];
@@ -216,7 +223,7 @@ DrawResult draw_pixels(const PreparedGrid &grid, const Region &region, const Dra
                 }
             }
             if (options.rows_drawn) {
-                options.rows_drawn(band * BAND_ROWS, row_end);
+                options.rows_drawn(row_begin, rows);
             }
             ++bands_done;
         }

@@ -2,10 +2,12 @@
 // was 85% of the run. The picture is cut into pieces of rows, each deflated on its own thread as raw
 // deflate data ending on a byte boundary (a sync flush), and the pieces are written in order as IDAT
 // chunks of one zlib stream whose Adler-32 is combined from the pieces'. Any PNG decoder reads it.
-// A piece is deflated as soon as its rows are final, so encoding runs while the picture is drawn.
+// A piece is deflated on the thread that gives its rows, as soon as they are final, so encoding runs
+// while the picture is drawn, band by band, and the picture need never be whole in memory.
 #include "private/writers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -20,9 +22,6 @@ namespace {
 // A tiling compresses little better at higher levels; rows filtered by their left neighbour (SUB)
 // turn flat colour runs into zeros.
 constexpr int ZLIB_LEVEL = 2;
-constexpr int ROWS_PER_PIECE = 16;
-// Pieces compressed ahead of the one being written, per worker: bounds the memory held in them.
-constexpr int PIECES_AHEAD_PER_WORKER = 2;
 constexpr std::uint8_t FILTER_SUB = 1;
 
 void put_u32(std::vector<std::uint8_t> &out, std::uint32_t value)
@@ -75,11 +74,9 @@ void filter_row(const std::uint32_t *pixel, int width, std::uint8_t *out)
 
 // Rows are filtered one at a time into a row buffer and deflated into a scratch buffer of the worst
 // case, so a piece waiting to be written holds only its compressed bytes.
-void compress_piece(const PixelBuffer &buffer, int piece_index, bool last, Piece &piece)
+void compress_piece(const std::uint8_t *pixels, int stride, int width, int rows, bool last, Piece &piece)
 {
-    int y_begin = piece_index * ROWS_PER_PIECE;
-    int y_end = std::min(buffer.height, y_begin + ROWS_PER_PIECE);
-    std::size_t row_bytes = 1 + static_cast<std::size_t>(buffer.width) * 3;
+    std::size_t row_bytes = 1 + static_cast<std::size_t>(width) * 3;
     thread_local std::vector<std::uint8_t> row;
     thread_local std::vector<std::uint8_t> scratch;
     row.resize(row_bytes);
@@ -87,20 +84,19 @@ void compress_piece(const PixelBuffer &buffer, int piece_index, bool last, Piece
     if (deflateInit2(&z, ZLIB_LEVEL, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
         return;
     }
-    piece.raw_bytes = row_bytes * static_cast<std::size_t>(y_end - y_begin);
+    piece.raw_bytes = row_bytes * static_cast<std::size_t>(rows);
     scratch.resize(deflateBound(&z, static_cast<uLong>(piece.raw_bytes)) + 16);
     z.next_out = scratch.data();
     z.avail_out = static_cast<uInt>(scratch.size());
     uLong adler = adler32(0, nullptr, 0);
     bool ok = true;
-    for (int y = y_begin; y < y_end && ok; ++y) {
-        filter_row(reinterpret_cast<const std::uint32_t *>(buffer.pixels +
-                                                           static_cast<std::ptrdiff_t>(y) * buffer.stride),
-                   buffer.width, row.data());
+    for (int y = 0; y < rows && ok; ++y) {
+        filter_row(reinterpret_cast<const std::uint32_t *>(pixels + static_cast<std::ptrdiff_t>(y) * stride),
+                   width, row.data());
         adler = adler32(adler, row.data(), static_cast<uInt>(row_bytes));
         z.next_in = row.data();
         z.avail_in = static_cast<uInt>(row_bytes);
-        int flush = y + 1 < y_end ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
+        int flush = y + 1 < rows ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
         int status = deflate(&z, flush);
         ok = (flush == Z_FINISH ? status == Z_STREAM_END : status == Z_OK) && z.avail_in == 0;
     }
@@ -114,18 +110,15 @@ void compress_piece(const PixelBuffer &buffer, int piece_index, bool last, Piece
 
 struct PngEncoder::Shared {
     std::FILE *stream;
-    PixelBuffer buffer;
+    int width;
+    int height;
     const std::atomic<bool> *cancel;
     int pieces;
-    int workers;
     std::mutex mutex;
     std::condition_variable changed;
-    std::vector<Piece> done;        // under the mutex
-    std::vector<std::uint8_t> rows; // rows declared final, one flag a row; under the mutex
-    int next = 0;                   // the first piece nobody has taken; under the mutex
-    int written = 0;                // pieces written; under the mutex
-    bool stop = false;              // under the mutex: a failure, or the encoder given up
-    bool ok = true;                 // the writer's verdict, read after it is joined
+    std::vector<Piece> done; // under the mutex
+    bool stop = false;       // under the mutex: a failure, or the encoder given up
+    bool ok = true;          // the writer's verdict, read after it is joined
     std::uint32_t adler = 1;
     std::thread writer;
 
@@ -134,56 +127,8 @@ struct PngEncoder::Shared {
         return stop || (cancel != nullptr && cancel->load());
     }
 
-    // Under the mutex: the next piece may be taken now (its rows are final, and it is not too far
-    // ahead of the writer, which bounds the memory held in deflated pieces).
-    bool next_ready() const
-    {
-        if (next >= pieces || next >= written + PIECES_AHEAD_PER_WORKER * workers) {
-            return false;
-        }
-        int y_end = std::min(buffer.height, (next + 1) * ROWS_PER_PIECE);
-        for (int y = next * ROWS_PER_PIECE; y < y_end; ++y) {
-            if (rows[static_cast<std::size_t>(y)] == 0) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    void deflate_piece(int i)
-    {
-        Piece piece;
-        compress_piece(buffer, i, i == pieces - 1, piece);
-        {
-            std::lock_guard lock(mutex);
-            done[static_cast<std::size_t>(i)] = std::move(piece);
-            done[static_cast<std::size_t>(i)].done = true;
-        }
-        changed.notify_all();
-    }
-
-    // Deflates pieces in order of their number. Without wait it returns as soon as the next one is not
-    // ready (a drawing thread helps between its bands); with wait it waits for each until none is left.
-    // Waits are timed: a signal sets the cancel flag without waking anyone.
-    void deflate_pieces(bool wait)
-    {
-        for (;;) {
-            int i = 0;
-            {
-                std::unique_lock lock(mutex);
-                while (wait && !stopped() && next < pieces && !next_ready()) {
-                    changed.wait_for(lock, std::chrono::milliseconds(20));
-                }
-                if (stopped() || !next_ready()) {
-                    return;
-                }
-                i = next++;
-            }
-            deflate_piece(i);
-        }
-    }
-
-    // Writes the pieces as IDAT chunks in order, each as soon as it is deflated.
+    // Writes the pieces as IDAT chunks in order, each as soon as it is deflated. The waits are timed:
+    // a signal sets the cancel flag without waking anyone.
     void write_pieces()
     {
         for (int i = 0; i < pieces; ++i) {
@@ -203,25 +148,20 @@ struct PngEncoder::Shared {
             adler = static_cast<std::uint32_t>(
                 adler32_combine(adler, piece.adler, static_cast<z_off_t>(piece.raw_bytes)));
             write_chunk(stream, "IDAT", piece.compressed.data(), piece.compressed.size());
-            {
-                std::lock_guard lock(mutex);
-                ++written;
-            }
-            changed.notify_all();
         }
         changed.notify_all();
     }
 };
 
-PngEncoder::PngEncoder(std::FILE *stream, const PixelBuffer &buffer, const std::string &command, int threads,
+PngEncoder::PngEncoder(std::FILE *stream, int width, int height, const std::string &command,
                        const std::atomic<bool> *cancel)
     : shared_(std::make_unique<Shared>())
 {
     static const std::uint8_t SIGNATURE[8] = {137, 80, 78, 71, 13, 10, 26, 10};
     std::fwrite(SIGNATURE, 1, sizeof SIGNATURE, stream);
     std::vector<std::uint8_t> header;
-    put_u32(header, static_cast<std::uint32_t>(buffer.width));
-    put_u32(header, static_cast<std::uint32_t>(buffer.height));
+    put_u32(header, static_cast<std::uint32_t>(width));
+    put_u32(header, static_cast<std::uint32_t>(height));
     header.insert(header.end(), {8, 2, 0, 0, 0}); // 8-bit RGB, deflate, adaptive filters, no interlace
     write_chunk(stream, "IHDR", header.data(), header.size());
     std::vector<std::uint8_t> text = {'C', 'o', 'm', 'm', 'a', 'n', 'd', 0};
@@ -232,12 +172,11 @@ PngEncoder::PngEncoder(std::FILE *stream, const PixelBuffer &buffer, const std::
 
     Shared &s = *shared_;
     s.stream = stream;
-    s.buffer = buffer;
+    s.width = width;
+    s.height = height;
     s.cancel = cancel;
-    s.pieces = (buffer.height + ROWS_PER_PIECE - 1) / ROWS_PER_PIECE;
-    s.workers = worker_threads(threads);
+    s.pieces = (std::max(0, height) + PNG_ROWS_PER_PIECE - 1) / PNG_ROWS_PER_PIECE;
     s.done.resize(static_cast<std::size_t>(s.pieces));
-    s.rows.assign(static_cast<std::size_t>(std::max(0, buffer.height)), 0);
     s.writer = std::thread([&s] { s.write_pieces(); });
 }
 
@@ -253,35 +192,33 @@ PngEncoder::~PngEncoder()
     }
 }
 
-void PngEncoder::rows_final(int row_begin, int row_end)
+void PngEncoder::deflate_rows(int row_begin, const PixelBuffer &rows)
 {
     Shared &s = *shared_;
-    {
-        std::lock_guard lock(s.mutex);
-        for (int y = std::max(0, row_begin); y < std::min(s.buffer.height, row_end); ++y) {
-            s.rows[static_cast<std::size_t>(y)] = 1;
+    int row_end = std::min(s.height, row_begin + rows.height);
+    for (int y = row_begin; y < row_end; y += PNG_ROWS_PER_PIECE) {
+        {
+            std::lock_guard lock(s.mutex);
+            if (s.stopped()) {
+                return;
+            }
         }
+        int i = y / PNG_ROWS_PER_PIECE;
+        Piece piece;
+        compress_piece(rows.pixels + static_cast<std::ptrdiff_t>(y - row_begin) * rows.stride, rows.stride,
+                       s.width, std::min(PNG_ROWS_PER_PIECE, s.height - y), i == s.pieces - 1, piece);
+        {
+            std::lock_guard lock(s.mutex);
+            s.done[static_cast<std::size_t>(i)] = std::move(piece);
+            s.done[static_cast<std::size_t>(i)].done = true;
+        }
+        s.changed.notify_all();
     }
-    s.changed.notify_all();
-    s.deflate_pieces(false);
 }
 
 bool PngEncoder::finish()
 {
     Shared &s = *shared_;
-    {
-        std::lock_guard lock(s.mutex);
-        std::fill(s.rows.begin(), s.rows.end(), std::uint8_t{1});
-    }
-    s.changed.notify_all();
-    std::vector<std::thread> pool;
-    for (int t = 1; t < s.workers; ++t) {
-        pool.emplace_back([&s] { s.deflate_pieces(true); });
-    }
-    s.deflate_pieces(true);
-    for (std::thread &thread : pool) {
-        thread.join();
-    }
     s.writer.join();
     if (!s.ok || (s.cancel != nullptr && s.cancel->load())) {
         return false;
@@ -296,7 +233,27 @@ bool PngEncoder::finish()
 bool write_png(std::FILE *stream, const PixelBuffer &buffer, const std::string &command, int threads,
                const std::atomic<bool> *cancel)
 {
-    PngEncoder encoder(stream, buffer, command, threads, cancel);
+    PngEncoder encoder(stream, buffer.width, buffer.height, command, cancel);
+    int pieces = (std::max(0, buffer.height) + PNG_ROWS_PER_PIECE - 1) / PNG_ROWS_PER_PIECE;
+    // Pieces taken one at a time in order: a thread slowed by the machine's load holds up only its own.
+    std::atomic<int> next{0};
+    auto deflate_pieces = [&] {
+        for (int i = next++; i < pieces; i = next++) {
+            int y = i * PNG_ROWS_PER_PIECE;
+            PixelBuffer rows{buffer.pixels + static_cast<std::ptrdiff_t>(y) * buffer.stride, buffer.width,
+                             std::min(PNG_ROWS_PER_PIECE, buffer.height - y), buffer.stride};
+            encoder.deflate_rows(y, rows);
+        }
+    };
+    int workers = worker_threads(threads);
+    std::vector<std::thread> pool;
+    for (int t = 1; t < workers; ++t) {
+        pool.emplace_back(deflate_pieces);
+    }
+    deflate_pieces();
+    for (std::thread &thread : pool) {
+        thread.join();
+    }
     return encoder.finish();
 }
 

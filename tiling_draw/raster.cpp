@@ -226,7 +226,8 @@ struct Frame {
             continue;
         }
         auto *pixel = reinterpret_cast<std::uint32_t *>(
-                          target.pixels + static_cast<std::ptrdiff_t>(row + cell_y0) * target.stride) +
+                          target.pixels +
+                          static_cast<std::ptrdiff_t>(row + cell_y0 - target.first_row) * target.stride) +
                       cell_x0;
         float *cell = frame.cells + static_cast<std::ptrdiff_t>(row) * frame.wide;
         // A polygon cut by the picture's right side has no cells there: its sum runs on to the end.

@@ -94,12 +94,16 @@ struct PixelBuffer {
     int stride = 0;
 };
 
+// draw_pixels draws the picture in horizontal bands of this many rows (the last one may be shorter).
+constexpr int DRAW_BAND_ROWS = 64;
+
 struct DrawOptions {
     int threads = 0; // 0: every core
     const std::atomic<bool> *cancel = nullptr;
     std::function<void(double done_fraction)> progress; // caller's thread
-    // draw_pixels: the rows [row_begin, row_end) are drawn and will not change (any drawing thread).
-    std::function<void(int row_begin, int row_end)> rows_drawn;
+    // draw_pixels: the rows from row_begin on are drawn and final, as rows holds them (any drawing
+    // thread; with no picture buffer, the band's own buffer, reused once this returns).
+    std::function<void(int row_begin, const PixelBuffer &rows)> rows_drawn;
 };
 
 struct DrawResult {
@@ -108,7 +112,9 @@ struct DrawResult {
     bool cancelled = false;
 };
 
-// Draws the region's rhombi into the buffer (background first) as the view shows them.
+// Draws the region's rhombi into the buffer (background first) as the view shows them. A buffer with
+// no pixels (only its size) has each band drawn into a buffer of its own and handed to rows_drawn: the
+// picture is never whole in memory.
 DrawResult draw_pixels(const PreparedGrid &grid, const Region &region, const DrawStyle &style,
                        const View &view, PixelBuffer buffer, const DrawOptions &options);
 

@@ -2,7 +2,6 @@
 #include "private/writers.h"
 
 #include <array>
-#include <memory>
 
 namespace tiling {
 
@@ -17,14 +16,16 @@ bool ends_with(const std::string &text, const char *end)
 WriteOutcome png_file(std::FILE *stream, const PictureJob &job)
 {
     WriteOutcome outcome;
-    std::size_t stride = static_cast<std::size_t>(job.width) * 4;
-    std::unique_ptr<std::uint8_t[]> pixels(new std::uint8_t[stride * static_cast<std::size_t>(job.height)]);
-    PixelBuffer buffer{pixels.get(), job.width, job.height, static_cast<int>(stride)};
-    // Each band is deflated as soon as it is drawn, while the other bands are still drawn.
-    PngEncoder encoder(stream, buffer, job.command, job.options.threads, job.options.cancel);
+    // Each band is drawn into a buffer of its own and deflated at once on the thread that drew it, while
+    // the other bands are drawn: the picture is never whole in memory.
+    static_assert(DRAW_BAND_ROWS % PNG_ROWS_PER_PIECE == 0);
+    PngEncoder encoder(stream, job.width, job.height, job.command, job.options.cancel);
     DrawOptions drawing = job.options;
-    drawing.rows_drawn = [&encoder](int row_begin, int row_end) { encoder.rows_final(row_begin, row_end); };
-    DrawResult drawn = draw_pixels(job.grid, job.region, job.style, job.view, buffer, drawing);
+    drawing.rows_drawn = [&encoder](int row_begin, const PixelBuffer &rows) {
+        encoder.deflate_rows(row_begin, rows);
+    };
+    DrawResult drawn =
+        draw_pixels(job.grid, job.region, job.style, job.view, {nullptr, job.width, job.height, 0}, drawing);
     outcome.generated.rhombi = drawn.rhombi;
     outcome.generated.singular_points = std::move(drawn.singular_points);
     outcome.generated.cancelled = drawn.cancelled;

@@ -4,6 +4,10 @@
 //   (the same encoder on the same pixels, already drawn) and EncodePlain (the same encoder on a
 //   one-colour picture of that size); CairoEncode: cairo's PNG writer on the one-colour picture (0) and
 //   on the 4 px poster's pixels (4).
+// - PosterAgainstEncoderOnly: the 4 px poster's run in turns with the encoder-only process (plain zlib
+//   on the drawn pixels, the same pieces), time and peak memory of both.
+// - EncoderAgainstPlainZlib: the PNG encoder in turns with plain parallel zlib on the same pieces, on a
+//   quiet machine and beside 15 spinning threads.
 // - Phases: generation alone, drawing alone, encoding alone for the 4 px poster: where the time goes.
 // - Svg: rhombi per second into the file on one core; CairoSvg: the same through cairo's SVG surface.
 // - Growth: complete patches from 10^3 to 10^7 rhombi (PNG at 2 px per edge), time and peak memory.
@@ -11,14 +15,20 @@
 #include "tiling_draw.h"
 #include "tiling_params.h"
 
+#include "plain_deflate.h"
+
 #include <benchmark/benchmark.h>
 #include <cairo-svg.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -50,19 +60,11 @@ TilingParameters patch(std::int64_t lines, const std::string &output)
     return p;
 }
 
-// Runs multigrid_render itself on the record, through peak_memory (a fresh process started from a
+// Runs words[0] with the rest as its arguments through peak_memory (a fresh process started from a
 // small one, so the peak resident memory is the run's own); returns that peak in bytes (0 on failure).
-double child_peak_bytes(const TilingParameters &parameters, int threads)
+double peak_of_run(std::vector<std::string> words)
 {
-    std::vector<std::string> words = {PEAK_MEMORY_PATH, MULTIGRID_RENDER_PATH, "--quiet", "--threads",
-                                      std::to_string(threads)};
-    std::string line = command_line(parameters);
-    // The record's command line has no quoted words here (plain numbers and a plain path).
-    for (std::size_t at = line.find(' '); at != std::string::npos;) {
-        std::size_t end = line.find(' ', at + 1);
-        words.push_back(line.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1));
-        at = end;
-    }
+    words.insert(words.begin(), PEAK_MEMORY_PATH);
     std::vector<char *> argv;
     for (std::string &word : words) {
         argv.push_back(word.data());
@@ -94,6 +96,57 @@ double child_peak_bytes(const TilingParameters &parameters, int threads)
     }
     return std::stod(text) * 1024;
 }
+
+// Runs multigrid_render itself on the record; returns its peak memory in bytes (0 on failure).
+double child_peak_bytes(const TilingParameters &parameters, int threads)
+{
+    std::vector<std::string> words = {MULTIGRID_RENDER_PATH, "--quiet", "--threads", std::to_string(threads)};
+    std::string line = command_line(parameters);
+    // The record's command line has no quoted words here (plain numbers and a plain path).
+    for (std::size_t at = line.find(' '); at != std::string::npos;) {
+        std::size_t end = line.find(' ', at + 1);
+        words.push_back(line.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1));
+        at = end;
+    }
+    return peak_of_run(words);
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    std::size_t n = values.size();
+    return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Keeps every core busy while it lives, as other work on a loaded machine does.
+class Spinners {
+  public:
+    explicit Spinners(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            threads_.emplace_back([this] {
+                while (!stop_.load(std::memory_order_relaxed)) {
+                }
+            });
+        }
+    }
+    ~Spinners()
+    {
+        stop_ = true;
+        for (std::thread &thread : threads_) {
+            thread.join();
+        }
+    }
+
+  private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
 
 void report_image(benchmark::State &state, int width, int height, double peak)
 {
@@ -227,6 +280,92 @@ void DrawOnly(benchmark::State &state)
         benchmark::Counter(static_cast<double>(rhombi), benchmark::Counter::kIsRate);
 }
 BENCHMARK(DrawOnly)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole 4 px poster run against the encoder-only process (encode_only: reads the poster's drawn
+// pixels, deflates them with plain zlib on every core in the same pieces and writes them), in turns,
+// each a process of its own through peak_memory. The time is the poster's; the counters give both
+// medians, their ratio and both peaks against the image.
+void PosterAgainstEncoderOnly(benchmark::State &state)
+{
+    std::filesystem::create_directories(WORK);
+    TilingParameters parameters = poster(4);
+    std::string raw = WORK + "/poster4.argb";
+    {
+        Drawn drawn;
+        draw_poster(4, drawn.buffer());
+        std::FILE *stream = std::fopen(raw.c_str(), "wb");
+        std::fwrite(drawn.pixels.get(), 1, std::size_t{7680} * 4320 * 4, stream);
+        std::fclose(stream);
+    }
+    std::vector<double> render_seconds, encoder_seconds, ratios;
+    double render_peak = 0, encoder_peak = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        render_peak = child_peak_bytes(parameters, 0);
+        double render = seconds_since(start);
+        start = std::chrono::steady_clock::now();
+        encoder_peak = peak_of_run({ENCODE_ONLY_PATH, raw, "7680", "4320", WORK + "/encoded.deflate"});
+        double encoder = seconds_since(start);
+        if (render_peak == 0 || encoder_peak == 0) {
+            state.SkipWithError("a run failed");
+            break;
+        }
+        state.SetIterationTime(render);
+        render_seconds.push_back(render);
+        encoder_seconds.push_back(encoder);
+        ratios.push_back(render / encoder);
+    }
+    state.counters["render_ms"] = median(render_seconds) * 1e3;
+    state.counters["encoder_only_ms"] = median(encoder_seconds) * 1e3;
+    state.counters["ratio"] = median(ratios);
+    report_image(state, parameters.width, parameters.height, render_peak);
+    state.counters["encoder_only_peak_per_image"] = encoder_peak / (7680.0 * 4320 * 4);
+}
+BENCHMARK(PosterAgainstEncoderOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+
+// The PNG encoder (write_png, every core) against plain_deflate on the same pixels (the 4 px poster)
+// and the same pieces, in turns, each writing its file; with the given number of threads spinning
+// beside them (0: a quiet machine; 15: every core busy). The time is the encoder's.
+void EncoderAgainstPlainZlib(benchmark::State &state)
+{
+    std::filesystem::create_directories(WORK);
+    Drawn drawn;
+    draw_poster(4, drawn.buffer());
+    Spinners load(static_cast<int>(state.range(0)));
+    std::vector<double> ours, plain, ratios;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        std::FILE *stream = std::fopen((WORK + "/encoded.png").c_str(), "wb");
+        bool ok = write_png(stream, drawn.buffer(), "multigrid_render", 0, nullptr);
+        std::fclose(stream);
+        double encoder = seconds_since(start);
+        start = std::chrono::steady_clock::now();
+        std::vector<std::vector<std::uint8_t>> pieces = plain_deflate({drawn.pixels.get(), 7680, 4320}, 0);
+        stream = std::fopen((WORK + "/encoded.deflate").c_str(), "wb");
+        for (const std::vector<std::uint8_t> &piece : pieces) {
+            std::fwrite(piece.data(), 1, piece.size(), stream);
+        }
+        std::fclose(stream);
+        double floor = seconds_since(start);
+        if (!ok) {
+            state.SkipWithError("write_png failed");
+            break;
+        }
+        state.SetIterationTime(encoder);
+        ours.push_back(encoder);
+        plain.push_back(floor);
+        ratios.push_back(encoder / floor);
+    }
+    state.counters["encoder_ms"] = median(ours) * 1e3;
+    state.counters["plain_zlib_ms"] = median(plain) * 1e3;
+    state.counters["ratio"] = median(ratios);
+}
+BENCHMARK(EncoderAgainstPlainZlib)
+    ->Arg(0)
+    ->Arg(15)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(7);
 
 void Svg(benchmark::State &state)
 {

@@ -240,10 +240,10 @@ TEST(RenderOutput, PngDecodesAtItsSizeWithTheCommandLine)
     EXPECT_EQ(folder_names(folder), std::vector<std::string>{"patch.png"});
 }
 
-// The encoder deflates pieces of 16 rows as soon as the bands of 64 rows that hold them are drawn, on
-// the drawing threads and then its own, and keeps at most two per thread ahead of the writer: a
-// picture of many pieces and a partial last band must decode to exactly the pixels drawn, for any
-// thread count.
+// The encoder deflates pieces of 16 rows on whichever thread gives them: multigrid_render draws each band
+// of 64 rows into a buffer of its own and deflates it at once, write_png deflates a whole picture on a
+// pool of threads. A picture of many pieces, a partial last band and a partial last piece must decode
+// to exactly the pixels drawn into one whole buffer, both ways and for any thread count.
 TEST(RenderOutput, PngHoldsExactlyThePixelsDrawn)
 {
     std::string folder = fresh_folder("png_pieces");
@@ -263,14 +263,20 @@ TEST(RenderOutput, PngHoldsExactlyThePixelsDrawn)
         DrawOptions options;
         options.threads = threads;
         ASSERT_EQ(write_picture(p, options).status, 0);
-        DecodedPng png = decode_png(p.output);
-        ASSERT_EQ(png.rgb.size(), std::size_t{37} * 1500 * 3) << threads;
-        std::size_t differing = 0;
-        for (std::size_t i = 0; i < std::size_t{37} * 1500; ++i) {
-            differing += png.rgb[3 * i] != drawn[4 * i + 2] || png.rgb[3 * i + 1] != drawn[4 * i + 1] ||
-                         png.rgb[3 * i + 2] != drawn[4 * i];
+        std::string whole = folder + "/whole.png";
+        std::FILE *stream = std::fopen(whole.c_str(), "wb");
+        ASSERT_TRUE(write_png(stream, {drawn.data(), 37, 1500, 37 * 4}, "whole", threads, nullptr));
+        std::fclose(stream);
+        for (const std::string &path : {p.output, whole}) {
+            DecodedPng png = decode_png(path);
+            ASSERT_EQ(png.rgb.size(), std::size_t{37} * 1500 * 3) << threads << " " << path;
+            std::size_t differing = 0;
+            for (std::size_t i = 0; i < std::size_t{37} * 1500; ++i) {
+                differing += png.rgb[3 * i] != drawn[4 * i + 2] || png.rgb[3 * i + 1] != drawn[4 * i + 1] ||
+                             png.rgb[3 * i + 2] != drawn[4 * i];
+            }
+            EXPECT_EQ(differing, 0u) << threads << " " << path;
         }
-        EXPECT_EQ(differing, 0u) << threads;
     }
 }
 

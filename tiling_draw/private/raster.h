@@ -17,10 +17,11 @@ struct PointF {
 std::uint32_t argb_opaque(double red, double green, double blue);
 
 struct RasterTarget {
-    std::uint8_t *pixels;
+    std::uint8_t *pixels; // the row first_row
     int width;
     int height;
     int stride; // bytes
+    int first_row = 0;
 };
 
 class Rasteriser {

@@ -26,22 +26,27 @@ PixelMap pixel_map(const PreparedGrid &grid, const Region &region, const View &v
 // Text with &, < and > escaped for XML.
 std::string xml_escaped(const std::string &text);
 
-// 8-bit RGB PNG of an opaque buffer with the command in a tEXt chunk under the key "Command",
-// deflated with zlib while the buffer is still being drawn: the drawing threads deflate the rows
-// rows_final names between their bands, finish deflates the rest on threads (0: every core), and a
-// writer thread writes the pieces in order.
+// The rows of a PNG piece: each piece is deflated on its own, on whichever thread gives its rows.
+constexpr int PNG_ROWS_PER_PIECE = 16;
+
+// 8-bit RGB PNG of an opaque picture with the command in a tEXt chunk under the key "Command". The
+// rows come in pieces from any thread in any order and are deflated on the thread that gives them,
+// so a picture can be encoded band by band as it is drawn and never be whole in memory; a writer
+// thread writes the deflated pieces in order.
 class PngEncoder {
   public:
-    PngEncoder(std::FILE *stream, const PixelBuffer &buffer, const std::string &command, int threads,
+    PngEncoder(std::FILE *stream, int width, int height, const std::string &command,
                const std::atomic<bool> *cancel);
     ~PngEncoder(); // gives up an unfinished file
     PngEncoder(const PngEncoder &) = delete;
     PngEncoder &operator=(const PngEncoder &) = delete;
 
-    // The rows [row_begin, row_end) will not change any more; deflates, on the calling thread, the
-    // pieces that are ready (any thread may call it).
-    void rows_final(int row_begin, int row_end);
-    // Every row is final: writes the rest. False when zlib failed or when cancelled.
+    // The picture's rows from row_begin on, final, as rows holds them (only during the call; its
+    // width is the picture's): deflated on the calling thread. row_begin is a multiple of
+    // PNG_ROWS_PER_PIECE, and so is rows.height unless the rows reach the picture's last one; each
+    // row is given once.
+    void deflate_rows(int row_begin, const PixelBuffer &rows);
+    // Every row given: writes the rest. False when zlib failed or when cancelled.
     bool finish();
 
   private:
@@ -49,7 +54,8 @@ class PngEncoder {
     std::unique_ptr<Shared> shared_;
 };
 
-// The whole of an already drawn buffer, as PngEncoder writes it.
+// The whole of an already drawn buffer, as PngEncoder writes it, its pieces deflated on threads
+// (0: every core).
 bool write_png(std::FILE *stream, const PixelBuffer &buffer, const std::string &command, int threads,
                const std::atomic<bool> *cancel);
 
