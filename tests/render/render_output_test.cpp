@@ -3,6 +3,7 @@
 // of a complete patch, and a --size picture is covered to its edges.
 #include "private/writers.h"
 #include "render_run.h"
+#include "support/image.h"
 #include "tiling_draw.h"
 #include "tiling_params.h"
 
@@ -13,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <png.h>
 #include <random>
 #include <set>
 #include <unordered_map>
@@ -32,48 +32,20 @@ TilingParameters patch_record(int families, std::int64_t lines, const std::strin
     return p;
 }
 
+// The picture as the tests' one PNG reader decodes it (0xRRGGBB words), and its command line.
 struct DecodedPng {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb;
+    Image image;
     std::string command;
 };
 
 DecodedPng decode_png(const std::string &path)
 {
     DecodedPng decoded;
-    std::FILE *stream = std::fopen(path.c_str(), "rb");
-    if (stream == nullptr) {
-        ADD_FAILURE() << "cannot open " << path;
-        return decoded;
+    std::string error;
+    if (!read_png(path, decoded.image, error)) {
+        ADD_FAILURE() << error;
     }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    // The simplified reader gives the pixels; the text comes from a second, plain read.
-    if (png_image_begin_read_from_stdio(&image, stream) != 0) {
-        image.format = PNG_FORMAT_RGB;
-        decoded.width = static_cast<int>(image.width);
-        decoded.height = static_cast<int>(image.height);
-        decoded.rgb.resize(PNG_IMAGE_SIZE(image));
-        png_image_finish_read(&image, nullptr, decoded.rgb.data(), 0, nullptr);
-    }
-    png_image_free(&image);
-    std::rewind(stream);
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, stream);
-        png_read_info(png, info);
-        png_textp texts = nullptr;
-        int count = png_get_text(png, info, &texts, nullptr);
-        for (int i = 0; i < count; ++i) {
-            if (std::string(texts[i].key) == "Command") {
-                decoded.command = texts[i].text;
-            }
-        }
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(stream);
+    decoded.command = read_png_text(path, "Command");
     return decoded;
 }
 
@@ -229,14 +201,12 @@ TEST(RenderOutput, PngDecodesAtItsSizeWithTheCommandLine)
     PreparedGrid grid = prepare_grid(make_multigrid(p));
     PictureSize size = picture_size(p, grid, make_region(p));
     DecodedPng png = decode_png(p.output);
-    EXPECT_EQ(png.width, size.width);
-    EXPECT_EQ(png.height, size.height);
+    EXPECT_EQ(png.image.width, size.width);
+    EXPECT_EQ(png.image.height, size.height);
     EXPECT_EQ(png.command, command_line(p));
     // The corner lies outside the 2N-gon: background.
-    ASSERT_FALSE(png.rgb.empty());
-    EXPECT_EQ(png.rgb[0], 255);
-    EXPECT_EQ(png.rgb[1], 255);
-    EXPECT_EQ(png.rgb[2], 255);
+    ASSERT_FALSE(png.image.pixels.empty());
+    EXPECT_EQ(png.image.at(0, 0), WHITE);
     EXPECT_EQ(folder_names(folder), std::vector<std::string>{"patch.png"});
 }
 
@@ -269,11 +239,10 @@ TEST(RenderOutput, PngHoldsExactlyThePixelsDrawn)
         std::fclose(stream);
         for (const std::string &path : {p.output, whole}) {
             DecodedPng png = decode_png(path);
-            ASSERT_EQ(png.rgb.size(), std::size_t{37} * 1500 * 3) << threads << " " << path;
+            ASSERT_EQ(png.image.pixels.size(), std::size_t{37} * 1500) << threads << " " << path;
             std::size_t differing = 0;
             for (std::size_t i = 0; i < std::size_t{37} * 1500; ++i) {
-                differing += png.rgb[3 * i] != drawn[4 * i + 2] || png.rgb[3 * i + 1] != drawn[4 * i + 1] ||
-                             png.rgb[3 * i + 2] != drawn[4 * i];
+                differing += png.image.pixels[i] != ::rgb(drawn[4 * i + 2], drawn[4 * i + 1], drawn[4 * i]);
             }
             EXPECT_EQ(differing, 0u) << threads << " " << path;
         }
@@ -434,11 +403,11 @@ TEST(RenderOutput, SizedPictureIsCoveredToItsEdges)
         p.output = folder + "/cover.png";
         ASSERT_EQ(write_picture(p, {}).status, 0);
         DecodedPng png = decode_png(p.output);
-        ASSERT_EQ(png.width, 321);
-        ASSERT_EQ(png.height, 123);
+        ASSERT_EQ(png.image.width, 321);
+        ASSERT_EQ(png.image.height, 123);
         std::size_t background = 0;
-        for (std::size_t i = 0; i < png.rgb.size(); i += 3) {
-            background += png.rgb[i] == 0 && png.rgb[i + 1] == 255 && png.rgb[i + 2] == 0;
+        for (::Rgb pixel : png.image.pixels) {
+            background += pixel == ::rgb(0, 255, 0);
         }
         EXPECT_EQ(background, 0u) << families;
     }

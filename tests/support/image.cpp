@@ -38,6 +38,31 @@ bool read_png(const std::string &path, Image &image, std::string &error)
     return true;
 }
 
+std::string read_png_text(const std::string &path, const std::string &key)
+{
+    std::FILE *stream = std::fopen(path.c_str(), "rb");
+    if (stream == nullptr) {
+        return "";
+    }
+    std::string found;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, stream);
+        png_read_info(png, info);
+        png_textp texts = nullptr;
+        const int count = png_get_text(png, info, &texts, nullptr);
+        for (int i = 0; i < count; ++i) {
+            if (key == texts[i].key) {
+                found = texts[i].text;
+            }
+        }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(stream);
+    return found;
+}
+
 bool write_png(const std::string &path, const Image &image, std::string &error)
 {
     std::vector<png_byte> bytes(image.pixels.size() * 3);

@@ -35,6 +35,8 @@ std::string describe(Rgb colour);
 
 // Both return false and fill error when the file cannot be read or written.
 bool read_png(const std::string &path, Image &image, std::string &error);
+// The text of the PNG's tEXt chunk under key ("" when it has none or cannot be read).
+std::string read_png_text(const std::string &path, const std::string &key);
 bool write_png(const std::string &path, const Image &image, std::string &error);
 
 // How a capture differs from its reference. Pixels the reference holds in a colour outside the
