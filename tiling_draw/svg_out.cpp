@@ -1,8 +1,10 @@
 #include "private/writers.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numbers>
 #include <unordered_set>
 
@@ -46,14 +48,33 @@ double svg_unit(double edge_pixels)
 
 namespace {
 
+// The longest <use> line: its words, three integers and a fill.
+constexpr std::size_t USE_LINE_BYTES = 160;
+
+// std::llround (halves away from zero) without the library call, for |value| < 2^52: the fraction
+// value - truncated is exact there.
+std::int64_t rounded(double value)
+{
+    auto truncated = static_cast<std::int64_t>(value);
+    double fraction = value - static_cast<double>(truncated);
+    return truncated + (fraction >= 0.5) - (fraction <= -0.5);
+}
+
 // Whole units of the SVG.
 struct SvgUnits {
     double unit;
     std::int64_t operator()(double pixels) const
     {
-        return std::llround(pixels / unit);
+        return rounded(pixels / unit);
     }
 };
+
+// Copies a string literal without its terminating zero; returns the end.
+template <std::size_t N> char *put(char *at, const char (&text)[N])
+{
+    std::memcpy(at, text, N - 1);
+    return at + N - 1;
+}
 
 void svg_head(TextOut &out, const PictureJob &job, SvgUnits units)
 {
@@ -71,10 +92,13 @@ void svg_head(TextOut &out, const PictureJob &job, SvgUnits units)
     out.text("</desc>\n");
 }
 
+// The rhombi in one fixed order, on the writer's own thread: writing the text is most of the work and
+// is done on one thread, so more threads would only generate ahead of it and hold their batches,
+// taking more CPU and memory for no gain.
 GenerateOptions ordered(const DrawOptions &options)
 {
     GenerateOptions generate_options;
-    generate_options.threads = options.threads;
+    generate_options.threads = 1;
     generate_options.in_order = true;
     generate_options.cancel = options.cancel;
     generate_options.progress = options.progress;
@@ -132,20 +156,24 @@ GenerateResult write_svg(std::FILE *stream, const PictureJob &job)
     }
     GenerateResult result =
         generate(grid, job.region, ordered(job.options), [&](int, std::span<const Rhombus> batch) {
+            // One line a rhombus, straight into the buffer: the text is most of the work.
             for (const Rhombus &rhombus : batch) {
                 Vec2 p = map.point(rhombus.base);
-                out.text("<use xlink:href=\"#p");
-                out.integer(rhombus.family_r * n + rhombus.family_s);
-                out.text("\" x=\"");
-                out.integer(units(p.x));
-                out.text("\" y=\"");
-                out.integer(units(p.y));
+                char *at = out.room(USE_LINE_BYTES);
+                at = put(at, "<use xlink:href=\"#p");
+                at = std::to_chars(at, at + 12, rhombus.family_r * n + rhombus.family_s).ptr;
+                at = put(at, "\" x=\"");
+                at = std::to_chars(at, at + 21, units(p.x)).ptr;
+                at = put(at, "\" y=\"");
+                at = std::to_chars(at, at + 21, units(p.y)).ptr;
                 if (per_rhombus_fill) {
-                    out.text("\" fill=\"");
-                    out.text(palette_fills[static_cast<std::size_t>(
-                        rhombus_palette_position(job.style, rhombus))]);
+                    at = put(at, "\" fill=\"");
+                    const std::string &fill =
+                        palette_fills[static_cast<std::size_t>(rhombus_palette_position(job.style, rhombus))];
+                    at = std::copy(fill.begin(), fill.end(), at);
                 }
-                out.text("\"/>\n");
+                at = put(at, "\"/>\n");
+                out.advance(at);
             }
         });
     out.text("</g>\n</svg>\n");

@@ -1,5 +1,6 @@
-// peak_memory PROGRAM [ARG...]: runs PROGRAM and prints its peak resident memory in kilobytes on
-// standard output (the program's own standard output goes to standard error); exits with its status.
+// peak_memory PROGRAM [ARG...]: runs PROGRAM and prints its peak resident memory in kilobytes and the
+// CPU time it took (user and system, seconds) on standard output (the program's own standard output goes to
+// standard error); exits with its status.
 //
 // A process forked from a large one has the large one's pages counted as its own, and the kernel
 // carries that high-water mark across exec. The benchmarks therefore start the program from this small
@@ -33,6 +34,8 @@ int main(int argc, char **argv)
         std::perror("peak_memory: wait");
         return 1;
     }
-    std::printf("%ld\n", usage.ru_maxrss);
+    double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    std::printf("%ld %.3f\n", usage.ru_maxrss, cpu);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

@@ -9,6 +9,8 @@
 // - EncoderAgainstPlainZlib: the PNG encoder in turns with plain parallel zlib on the same pieces, on a
 //   quiet machine and beside 15 spinning threads.
 // - Phases: generation alone, drawing alone, encoding alone for the 4 px poster: where the time goes.
+// - SvgAgainstPlainFormatter: the SVG writer on one thread in turns with a plain formatter writing the
+//   same <use> lines; SvgThreads: the default thread count against --threads 1 (time, CPU, memory).
 // - Svg: rhombi per second into the file on one core; CairoSvg: the same through cairo's SVG surface.
 // - Growth: complete patches from 10^3 to 10^7 rhombi (PNG at 2 px per edge), time and peak memory.
 #include "private/writers.h"
@@ -22,8 +24,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -61,8 +66,9 @@ TilingParameters patch(std::int64_t lines, const std::string &output)
 }
 
 // Runs words[0] with the rest as its arguments through peak_memory (a fresh process started from a
-// small one, so the peak resident memory is the run's own); returns that peak in bytes (0 on failure).
-double peak_of_run(std::vector<std::string> words)
+// small one, so the peak resident memory is the run's own); returns that peak in bytes (0 on failure)
+// and sets cpu_seconds to the CPU time the run took.
+double peak_of_run(std::vector<std::string> words, double *cpu_seconds = nullptr)
 {
     words.insert(words.begin(), PEAK_MEMORY_PATH);
     std::vector<char *> argv;
@@ -94,11 +100,16 @@ double peak_of_run(std::vector<std::string> words)
     if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty()) {
         return 0;
     }
-    return std::stod(text) * 1024;
+    std::size_t after = 0;
+    double peak = std::stod(text, &after) * 1024;
+    if (cpu_seconds != nullptr) {
+        *cpu_seconds = std::stod(text.substr(after));
+    }
+    return peak;
 }
 
 // Runs multigrid_render itself on the record; returns its peak memory in bytes (0 on failure).
-double child_peak_bytes(const TilingParameters &parameters, int threads)
+double child_peak_bytes(const TilingParameters &parameters, int threads, double *cpu_seconds = nullptr)
 {
     std::vector<std::string> words = {MULTIGRID_RENDER_PATH, "--quiet", "--threads", std::to_string(threads)};
     std::string line = command_line(parameters);
@@ -108,7 +119,7 @@ double child_peak_bytes(const TilingParameters &parameters, int threads)
         words.push_back(line.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1));
         at = end;
     }
-    return peak_of_run(words);
+    return peak_of_run(words, cpu_seconds);
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start)
@@ -384,6 +395,138 @@ void Svg(benchmark::State &state)
         static_cast<double>(std::filesystem::file_size(parameters.output)) / static_cast<double>(rhombi);
 }
 BENCHMARK(Svg)->Arg(316)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A <use> line of the SVG: its family pair and its position in whole units.
+struct UseLine {
+    int pair;
+    std::int64_t x, y;
+};
+
+std::vector<UseLine> use_lines(const TilingParameters &parameters)
+{
+    PreparedGrid grid = prepare_grid(make_multigrid(parameters));
+    Region region = make_region(parameters);
+    View view = make_view(parameters, grid, region);
+    PictureSize size = picture_size(parameters, grid, region);
+    PixelMap map = pixel_map(grid, region, view, size.width, size.height);
+    double unit = svg_unit(view.scale);
+    std::vector<UseLine> lines;
+    GenerateOptions options;
+    options.in_order = true;
+    generate(grid, region, options, [&](int, std::span<const Rhombus> batch) {
+        for (const Rhombus &rhombus : batch) {
+            Vec2 p = map.point(rhombus.base);
+            lines.push_back({rhombus.family_r * grid.families + rhombus.family_s, std::llround(p.x / unit),
+                             std::llround(p.y / unit)});
+        }
+    });
+    return lines;
+}
+
+// The floor of the SVG writer: the same <use> lines, already computed, through std::to_chars into a
+// large buffer written as it fills. Returns the bytes written.
+std::size_t write_use_lines(const std::string &path, const std::vector<UseLine> &lines)
+{
+    std::FILE *stream = std::fopen(path.c_str(), "wb");
+    std::vector<char> buffer(std::size_t{1} << 20);
+    char *p = buffer.data();
+    char *end = buffer.data() + buffer.size();
+    std::size_t written = 0;
+    auto put = [&p](std::string_view text) {
+        std::memcpy(p, text.data(), text.size());
+        p += text.size();
+    };
+    for (const UseLine &line : lines) {
+        if (end - p < 128) {
+            written += std::fwrite(buffer.data(), 1, static_cast<std::size_t>(p - buffer.data()), stream);
+            p = buffer.data();
+        }
+        put("<use xlink:href=\"#p");
+        p = std::to_chars(p, end, line.pair).ptr;
+        put("\" x=\"");
+        p = std::to_chars(p, end, line.x).ptr;
+        put("\" y=\"");
+        p = std::to_chars(p, end, line.y).ptr;
+        put("\"/>\n");
+    }
+    written += std::fwrite(buffer.data(), 1, static_cast<std::size_t>(p - buffer.data()), stream);
+    std::fclose(stream);
+    return written;
+}
+
+// The SVG writer on one thread (generation and text) against write_use_lines, in turns on the same
+// patch. The time is the writer's; ratio is the floor's time over the writer's (1: as fast).
+void SvgAgainstPlainFormatter(benchmark::State &state)
+{
+    std::filesystem::create_directories(WORK);
+    TilingParameters parameters = patch(state.range(0), "patch.svg");
+    parameters.threads = 1;
+    std::vector<UseLine> lines = use_lines(parameters);
+    std::vector<double> ours, plain, ratios;
+    std::uint64_t rhombi = 0;
+    std::size_t plain_bytes = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        DrawOptions options;
+        options.threads = 1;
+        rhombi = write_picture(parameters, options).rhombi;
+        double writer = seconds_since(start);
+        start = std::chrono::steady_clock::now();
+        plain_bytes = write_use_lines(WORK + "/plain.svg", lines);
+        double floor = seconds_since(start);
+        state.SetIterationTime(writer);
+        ours.push_back(writer);
+        plain.push_back(floor);
+        ratios.push_back(floor / writer);
+    }
+    if (rhombi != lines.size()) {
+        state.SkipWithError("the writer and the floor wrote different rhombi");
+    }
+    state.counters["svg_rhombi_per_s"] = static_cast<double>(rhombi) / median(ours);
+    state.counters["plain_rhombi_per_s"] = static_cast<double>(rhombi) / median(plain);
+    state.counters["ratio"] = median(ratios);
+    state.counters["svg_MB"] = static_cast<double>(std::filesystem::file_size(parameters.output)) / 1e6;
+    state.counters["plain_MB"] = static_cast<double>(plain_bytes) / 1e6;
+}
+BENCHMARK(SvgAgainstPlainFormatter)
+    ->Arg(316)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+
+// multigrid_render writing the 10^7-rhombus SVG with the default thread count and with --threads 1, in
+// turns, each a process of its own: time, CPU time and peak memory of both.
+void SvgThreads(benchmark::State &state)
+{
+    std::filesystem::create_directories(WORK);
+    TilingParameters parameters = patch(state.range(0), "threads.svg");
+    std::vector<double> default_seconds, one_seconds, default_cpu, one_cpu;
+    double default_peak = 0, one_peak = 0;
+    for (auto _ : state) {
+        double cpu = 0;
+        auto start = std::chrono::steady_clock::now();
+        default_peak = child_peak_bytes(parameters, 0, &cpu);
+        default_seconds.push_back(seconds_since(start));
+        default_cpu.push_back(cpu);
+        start = std::chrono::steady_clock::now();
+        one_peak = child_peak_bytes(parameters, 1, &cpu);
+        one_seconds.push_back(seconds_since(start));
+        one_cpu.push_back(cpu);
+        if (default_peak == 0 || one_peak == 0) {
+            state.SkipWithError("a run failed");
+            break;
+        }
+        state.SetIterationTime(default_seconds.back());
+    }
+    state.counters["default_ms"] = median(default_seconds) * 1e3;
+    state.counters["one_thread_ms"] = median(one_seconds) * 1e3;
+    state.counters["default_cpu_s"] = median(default_cpu);
+    state.counters["one_thread_cpu_s"] = median(one_cpu);
+    state.counters["default_peak_MB"] = default_peak / 1e6;
+    state.counters["one_thread_peak_MB"] = one_peak / 1e6;
+}
+BENCHMARK(SvgThreads)->Arg(1000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // The same patch through cairo's own SVG surface (fill and stroke per rhombus), for comparison.
 void CairoSvg(benchmark::State &state)

@@ -90,6 +90,20 @@ class TextOut {
     void integer(std::int64_t value);
     void flush();
 
+    // For a writer's innermost loop: at least bytes (at most the buffer's size) free at the returned
+    // place, to be filled and handed back to advance.
+    char *room(std::size_t bytes)
+    {
+        if (used_ + bytes > buffer_.size()) {
+            flush();
+        }
+        return buffer_.data() + used_;
+    }
+    void advance(char *end)
+    {
+        used_ = static_cast<std::size_t>(end - buffer_.data());
+    }
+
   private:
     std::FILE *stream_;
     std::vector<char> buffer_;
