@@ -249,22 +249,65 @@ TEST(RenderOutput, PngHoldsExactlyThePixelsDrawn)
     }
 }
 
+// Every colouring: the SVG is whole, the summary names the colouring as --colour spells it, and the
+// fills follow it. A pair colouring fills the pair's shared path; the vertex index fills each <use>,
+// the same colour for indices a multiple of six apart and the palette's six colours in turn otherwise.
 TEST(RenderOutput, SvgAndPdfAreWhole)
 {
     std::string folder = fresh_folder("vector");
-    for (ColourMode mode : {ColourMode::shape, ColourMode::vertex_index}) {
+    struct Colouring {
+        ColourMode mode;
+        std::string name;
+    };
+    for (const Colouring &colouring :
+         {Colouring{ColourMode::shape, "shape"}, Colouring{ColourMode::pair, "pair"},
+          Colouring{ColourMode::orientation, "orientation"},
+          Colouring{ColourMode::vertex_index, "vertex-index"}}) {
+        SCOPED_TRACE(colouring.name);
         TilingParameters p = patch_record(7, 3, folder + "/patch.svg");
-        p.style.colour = mode;
+        p.style.colour = colouring.mode;
+        p.summary = folder + "/patch.json";
         RenderResult result = write_picture(p, {});
         ASSERT_EQ(result.status, 0);
+        EXPECT_NE(read_text(p.summary).find("\"colour\": \"" + colouring.name + "\","), std::string::npos);
         std::string svg = read_text(p.output);
         EXPECT_TRUE(well_formed_xml(svg));
-        std::size_t uses = 0;
+        std::vector<std::string> use_fills;
         for (std::size_t at = svg.find("<use "); at != std::string::npos; at = svg.find("<use ", at + 1)) {
-            ++uses;
+            std::size_t end = svg.find("/>", at);
+            std::size_t fill = svg.find("fill=\"", at);
+            use_fills.push_back(fill < end ? svg.substr(fill + 6, 7) : "");
         }
-        EXPECT_EQ(uses, static_cast<std::size_t>(pairs(7) * 9));
-        EXPECT_EQ(result.rhombi, uses);
+        EXPECT_EQ(use_fills.size(), static_cast<std::size_t>(pairs(7) * 9));
+        EXPECT_EQ(result.rhombi, use_fills.size());
+        bool by_index = colouring.mode == ColourMode::vertex_index;
+        std::size_t path = svg.find("<path id=\"p1\"");
+        std::string path_tag = svg.substr(path, svg.find("/>", path) - path);
+        EXPECT_EQ(path_tag.find("fill=") != std::string::npos, !by_index) << path_tag;
+        if (!by_index) {
+            EXPECT_EQ(std::count(use_fills.begin(), use_fills.end(), ""), std::ssize(use_fills));
+            continue;
+        }
+        // The rhombi in the file's order, with their vertex indices.
+        PreparedGrid grid = prepare_grid(make_multigrid(p));
+        std::vector<std::int64_t> indices;
+        generate(grid, make_region(p), {}, [&](int, std::span<const Rhombus> batch) {
+            for (const Rhombus &rhombus : batch) {
+                indices.push_back(rhombus.index);
+            }
+        });
+        ASSERT_EQ(indices.size(), use_fills.size());
+        std::map<std::int64_t, std::string> fill_of_class; // index modulo 6 -> its fill
+        for (std::size_t i = 0; i < indices.size(); ++i) {
+            auto [entry, fresh] = fill_of_class.try_emplace(((indices[i] % 6) + 6) % 6, use_fills[i]);
+            EXPECT_EQ(entry->second, use_fills[i]) << "index " << indices[i];
+        }
+        std::set<std::string> distinct;
+        for (const auto &[index_class, fill] : fill_of_class) {
+            distinct.insert(fill);
+        }
+        EXPECT_EQ(fill_of_class.size(), 6u);
+        EXPECT_EQ(distinct.size(), 6u);
     }
     TilingParameters p = patch_record(7, 3, folder + "/patch.pdf");
     ASSERT_EQ(write_picture(p, {}).status, 0);
