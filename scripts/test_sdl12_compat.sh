@@ -4,35 +4,24 @@
 # the compatibility library is. Both are drop-ins with the same ABI, so the programs built here load
 # either. The other runtime is not installed (the two packages conflict): apt-get downloads it, it is
 # unpacked under build/other-sdl12, and the programs and tests find it through LD_LIBRARY_PATH. Only
-# its dependencies are installed for real (for the compatibility library: SDL 2), as root.
+# its dependencies are installed for real (for the compatibility library: SDL 2), by scripts/setup.sh.
 # scripts/test.sh runs this after its builds; alone, build the release and asan presets first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/sdl12_runtimes.sh
 
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-
-if installed libsdl1.2-compat; then
-  other=libsdl1.2debian
-else
-  other=libsdl1.2-compat
+other=$(other_sdl12_runtime)
+if ! missing=$(missing_runtime_dependencies "$other"); then
+  echo "test_sdl12_compat.sh: apt's package lists do not know $other: run scripts/setup.sh as root" >&2
+  exit 1
+fi
+if [ -n "$missing" ]; then
+  echo "test_sdl12_compat.sh: $other needs" $missing": run scripts/setup.sh (as root it installs them)" >&2
+  exit 1
 fi
 
 root=$PWD/build/other-sdl12/$other
 if [ ! -d "$root/usr" ]; then
-  mapfile -t dependencies < <(apt-cache depends --no-recommends --no-suggests --no-conflicts --no-breaks \
-    --no-replaces --no-enhances "$other" | awk '$1 == "Depends:" && $2 !~ /^</ { print $2 }')
-  missing=()
-  for package in "${dependencies[@]}"; do
-    installed "$package" || missing+=("$package")
-  done
-  if [ ${#missing[@]} -gt 0 ]; then
-    if [ "$(id -u)" -ne 0 ]; then
-      echo "test_sdl12_compat.sh: $other needs: apt-get install -y ${missing[*]} (as root)" >&2
-      exit 1
-    fi
-    echo "Installing $other's dependencies: ${missing[*]}"
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-  fi
   rm -rf "$root" && mkdir -p "$root/debs"
   (cd "$root/debs" && apt-get download "$other" 2>&1 | grep -v "^W: Download is performed unsandboxed" || true)
   for deb in "$root"/debs/*.deb; do
