@@ -126,14 +126,18 @@ struct Frame {
     return static_cast<std::uint32_t>(std::min(1.0f, std::abs(sum)) * 255 + 0.5f);
 }
 
+// colour OVER d at coverage m, each channel (s m + t (255 - m)) / 255 rounded as cairo's pixman does:
+// two channels at a time, in the 16-bit halves of a word (no half reaches 2^16).
 [[gnu::always_inline]] inline std::uint32_t blend(std::uint32_t colour, std::uint32_t d, std::uint32_t m)
 {
+    constexpr std::uint32_t LOW = 0x00ff00ffu;
+    constexpr std::uint32_t ROUND = 0x00800080u;
     auto mix = [m](std::uint32_t s, std::uint32_t t) {
-        std::uint32_t v = s * m + t * (255 - m) + 128;
-        return (v + (v >> 8)) >> 8;
+        std::uint32_t v = s * m + t * (255 - m) + ROUND;
+        return ((v + (v >> 8 & LOW)) >> 8) & LOW;
     };
-    return mix(255, d >> 24) << 24 | mix(colour >> 16 & 255, d >> 16 & 255) << 16 |
-           mix(colour >> 8 & 255, d >> 8 & 255) << 8 | mix(colour & 255, d & 255);
+    std::uint32_t source = colour | 0xff000000u;
+    return mix(source & LOW, d & LOW) | mix(source >> 8 & LOW, d >> 8 & LOW) << 8;
 }
 
 // The running sum over the cells [first, last] of a row, each composited and cleared.
@@ -206,7 +210,7 @@ struct Frame {
     float dy = static_cast<float>(cell_y0);
     for (int i = 0; i < count; ++i) {
         PointF a = corners[i];
-        PointF b = corners[(i + 1) % count];
+        PointF b = corners[i + 1 < count ? i + 1 : 0];
         add_line(frame, {a.x - dx, a.y - dy}, {b.x - dx, b.y - dy});
     }
     // Per row: left of the first touched cell the sum is zero, right of the last it is zero again (to
