@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
-# Regenerates the multigrid_render pictures of the README: the middle of the 7680x4320 Penrose poster
-# (the same centre and scale as the poster), an even-N tiling and a singular grid
-# resolved.
+# Regenerates the multigrid_render pictures of the README from docs/gallery/render_gallery.txt (the
+# picture and its options, one a line).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 cmake --preset release >/dev/null
 cmake --build --preset release --target multigrid_render
 render=build/release/programs/multigrid_render/multigrid_render
-$render --preset penrose --size 960x540 --edge 20 --quiet -o docs/gallery/render_poster_crop.png
-$render --preset dodecagonal --lines 5 --edge 12 --palette ocean --quiet -o docs/gallery/render_dodecagonal.png
-$render --families 5 --offsets 0 --lines 6 --edge 16 --colour pair --palette pastel --stroke 1.5 --quiet \
-  -o docs/gallery/render_singular.png
+grep -v '^#' docs/gallery/render_gallery.txt | while read -r file options; do
+  # shellcheck disable=SC2086 # the options are words
+  $render $options --quiet -o "docs/gallery/$file"
+done
