@@ -70,6 +70,7 @@ void print_usage()
         "  --every-flip   also write the Screen at every SDL_Flip, the flips inside a view included\n"
         "  --final-only   only the last view of each program, as DIR/PROGRAM.png\n"
         "  -h, --help     this text\n"
+        "  --version      the version\n"
         "\n"
         "Each file written is named on standard output, one path a line; errors go to standard error.\n"
         "Exit status: 0 success, 1 a file or standard output could not be written, 2 usage error.\n"
@@ -99,7 +100,9 @@ ParseOutcome parse_command_line(int argc, char **argv, ExportOptions &options)
     bool final_only = false;
     std::string seed_text;
     std::vector<std::string> programs;
+    bool version = false;
     CLI::Option *help_flag = app.add_flag("-h,--help", help);
+    app.add_flag("--version", version);
     CLI::Option *seed_option =
         app.add_option("--seed", seed_text)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     CLI::Option *out_option =
@@ -124,6 +127,9 @@ ParseOutcome parse_command_line(int argc, char **argv, ExportOptions &options)
     }
     if (help) {
         return ParseOutcome::help;
+    }
+    if (version) {
+        return ParseOutcome::version;
     }
     for (const std::string &extra : app.remaining()) {
         if (extra != "--") {

@@ -29,7 +29,10 @@ struct ExportOptions {
     int program;               // index into WINDOWED_PROGRAMS, or ALL_PROGRAMS
 };
 
-enum class ParseOutcome { run, help, usage_error };
+// What --version prints, as the other tools print theirs.
+constexpr const char *EXPORT_VIEWS_VERSION = "export_views 1.0";
+
+enum class ParseOutcome { run, help, version, usage_error };
 
 // Fills options from argv. A usage error prints one line to standard error before returning.
 ParseOutcome parse_command_line(int argc, char **argv, ExportOptions &options);

@@ -5,6 +5,7 @@
 #include "export_program.h"
 #include "report.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char **argv)
@@ -14,6 +15,9 @@ int main(int argc, char **argv)
     switch (parse_command_line(argc, argv, options)) {
     case ParseOutcome::help:
         print_usage();
+        return standard_output_intact() ? 0 : 1;
+    case ParseOutcome::version:
+        std::printf("%s\n", EXPORT_VIEWS_VERSION);
         return standard_output_intact() ? 0 : 1;
     case ParseOutcome::usage_error:
         return 2;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -67,6 +68,12 @@ TEST(ExportCommandLine, HelpShowsUsageAndExamples)
     EXPECT_NE(run.out.find("decagrid_tiling_offsets"), std::string::npos);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run_export({"tetragrid_tiling", "-h"}).out, run.out);
+    // As the other tools do: the name and the version, nothing exported.
+    const ExportRun version = run_export({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("export_views ", 0), 0u) << version.out;
+    EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1) << version.out;
+    EXPECT_EQ(version.err, "");
 }
 
 TEST(ExportCommandLine, UnusableOutputFolderExitsOne)
