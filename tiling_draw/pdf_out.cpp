@@ -16,16 +16,24 @@ cairo_status_t write_to_stream(void *closure, const unsigned char *data, unsigne
 
 GenerateResult write_pdf(std::FILE *stream, const PictureJob &job, bool &failed)
 {
-    cairo_surface_t *surface =
-        cairo_pdf_surface_create_for_stream(write_to_stream, stream, job.width, job.height);
+    // A pixel is a point, unless the picture is asked in a physical unit: then the page has that size.
+    const PictureExtent &extent = job.extent;
+    double points_per_pixel = 1;
+    if (extent.unit != LengthUnit::px) {
+        points_per_pixel =
+            extent.width_in_unit * (in_millimetres({1, extent.unit}, 96) / 25.4 * 72) / extent.width;
+    }
+    cairo_surface_t *surface = cairo_pdf_surface_create_for_stream(
+        write_to_stream, stream, extent.width * points_per_pixel, extent.height * points_per_pixel);
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, job.command.c_str());
     cairo_t *cr = cairo_create(surface);
+    cairo_scale(cr, points_per_pixel, points_per_pixel);
     const DrawStyle &style = job.style;
     cairo_set_source_rgb(cr, style.background.red, style.background.green, style.background.blue);
     cairo_paint(cr);
     cairo_set_line_width(cr, style.stroke_width);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    PixelMap map = pixel_map(job.grid, job.region, job.view, job.width, job.height);
+    PixelMap map = pixel_map(job.grid, job.region, job.view, extent.width, extent.height);
     GenerateOptions options;
     options.threads = job.options.threads;
     options.cancel = job.options.cancel;

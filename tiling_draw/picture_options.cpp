@@ -31,7 +31,7 @@ void add_picture_options(CLI::App &app, TilingParameters &parameters)
     app.get_option("--palette")->description(word_list(names));
     std::vector<std::string> files;
     for (const OutputFormat &format : output_formats()) {
-        if (!format.cut) {
+        if (format.cut == CutMode::none) {
             files.push_back(std::string("FILE") + format.suffix);
         }
     }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -153,7 +154,7 @@ struct PngEncoder::Shared {
     }
 };
 
-PngEncoder::PngEncoder(std::FILE *stream, int width, int height, const std::string &command,
+PngEncoder::PngEncoder(std::FILE *stream, int width, int height, const std::string &command, double dpi,
                        const std::atomic<bool> *cancel)
     : shared_(std::make_unique<Shared>())
 {
@@ -164,6 +165,13 @@ PngEncoder::PngEncoder(std::FILE *stream, int width, int height, const std::stri
     put_u32(header, static_cast<std::uint32_t>(height));
     header.insert(header.end(), {8, 2, 0, 0, 0}); // 8-bit RGB, deflate, adaptive filters, no interlace
     write_chunk(stream, "IHDR", header.data(), header.size());
+    // Pixels per metre in x and in y, unit 1 (the metre): a reader shows the picture at its true size.
+    std::vector<std::uint8_t> resolution;
+    auto per_metre = static_cast<std::uint32_t>(std::lround(dpi / 0.0254));
+    put_u32(resolution, per_metre);
+    put_u32(resolution, per_metre);
+    resolution.push_back(1);
+    write_chunk(stream, "pHYs", resolution.data(), resolution.size());
     std::vector<std::uint8_t> text = {'C', 'o', 'm', 'm', 'a', 'n', 'd', 0};
     text.insert(text.end(), command.begin(), command.end());
     write_chunk(stream, "tEXt", text.data(), text.size());
@@ -230,10 +238,10 @@ bool PngEncoder::finish()
     return true;
 }
 
-bool write_png(std::FILE *stream, const PixelBuffer &buffer, const std::string &command, int threads,
-               const std::atomic<bool> *cancel)
+bool write_png(std::FILE *stream, const PixelBuffer &buffer, const std::string &command, double dpi,
+               int threads, const std::atomic<bool> *cancel)
 {
-    PngEncoder encoder(stream, buffer.width, buffer.height, command, cancel);
+    PngEncoder encoder(stream, buffer.width, buffer.height, command, dpi, cancel);
     int pieces = (std::max(0, buffer.height) + PNG_ROWS_PER_PIECE - 1) / PNG_ROWS_PER_PIECE;
     // Pieces taken one at a time in order: a thread slowed by the machine's load holds up only its own.
     std::atomic<int> next{0};

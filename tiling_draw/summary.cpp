@@ -157,6 +157,11 @@ GenerateResult write_summary(std::FILE *stream, const TilingParameters &paramete
     out += "    \"width\": " + std::to_string(job.width) + ",\n";
     out += "    \"height\": " + std::to_string(job.height) + ",\n";
     out += "    \"edge\": " + number(parameters.edge) + ",\n";
+    Length edge = asked_edge(parameters);
+    out += "    \"edge_asked\": {\"value\": " + number(edge.value) + ", \"unit\": \"" + unit_name(edge.unit) +
+           "\"},\n";
+    out += "    \"edge_mm\": " + number(in_millimetres(edge, parameters.dpi)) + ",\n";
+    out += "    \"dpi\": " + number(parameters.dpi) + ",\n";
     out += "    \"centre\": " + number_list({job.view.centre.x, job.view.centre.y}) + ",\n";
     out += "    \"rotate_degrees\": " + number(parameters.rotate_degrees) + ",\n";
     out += "    \"colour\": \"" + std::string(colour_mode_info(parameters.style.colour).name) + "\",\n";
@@ -166,7 +171,7 @@ GenerateResult write_summary(std::FILE *stream, const TilingParameters &paramete
     out += "    \"stroke_colour\": \"" + hex_colour(parameters.style.stroke_colour) + "\",\n";
     out += "    \"background\": \"" + hex_colour(parameters.style.background) + "\",\n";
     out += "    \"output\": " + json_string(parameters.output) + ",\n";
-    out += "    \"cut\": " + std::string(parameters.cut ? "true" : "false") + "\n";
+    out += "    \"cut\": \"" + std::string(cut_mode_name(parameters.cut)) + "\"\n";
     out += "  },\n";
     out += "  \"region\": \"" +
            std::string(job.region.kind == Region::Kind::complete_patch ? "complete_patch" : "cover") +

@@ -10,7 +10,8 @@
 
 namespace tiling {
 
-PixelMap pixel_map(const PreparedGrid &grid, const Region &region, const View &view, int width, int height)
+PixelMap pixel_map(const PreparedGrid &grid, const Region &region, const View &view, double width,
+                   double height)
 {
     return view_map(view, width, height, region_origin(grid, region));
 }
@@ -80,13 +81,18 @@ void svg_head(TextOut &out, const PictureJob &job, SvgUnits units)
 {
     out.text("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
              "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"");
-    out.integer(job.width);
+    // In a physical unit the file says so, and a program that reads it imports it at its true size.
+    const PictureExtent &extent = job.extent;
+    const char *unit = extent.unit == LengthUnit::px ? "" : unit_name(extent.unit);
+    out.fixed(extent.width_in_unit, 6);
+    out.text(unit);
     out.text("\" height=\"");
-    out.integer(job.height);
+    out.fixed(extent.height_in_unit, 6);
+    out.text(unit);
     out.text("\" viewBox=\"0 0 ");
-    out.integer(units(job.width));
+    out.integer(units(extent.width));
     out.text(" ");
-    out.integer(units(job.height));
+    out.integer(units(extent.height));
     out.text("\">\n<desc>");
     out.text(xml_escaped(job.command));
     out.text("</desc>\n");
@@ -114,7 +120,7 @@ GenerateResult write_svg(std::FILE *stream, const PictureJob &job)
     svg_head(out, job, units);
     const PreparedGrid &grid = job.grid;
     int n = grid.families;
-    PixelMap map = pixel_map(grid, job.region, job.view, job.width, job.height);
+    PixelMap map = pixel_map(grid, job.region, job.view, job.extent.width, job.extent.height);
     bool per_rhombus_fill = colour_mode_info(job.style.colour).each_rhombus;
     out.text("<rect width=\"100%\" height=\"100%\" fill=\"");
     out.text(hex_colour(job.style.background));
@@ -186,7 +192,7 @@ GenerateResult write_cut(std::FILE *stream, const PictureJob &job, std::uint64_t
     SvgUnits units{svg_unit(job.view.scale)};
     svg_head(out, job, units);
     const PreparedGrid &grid = job.grid;
-    PixelMap map = pixel_map(grid, job.region, job.view, job.width, job.height);
+    PixelMap map = pixel_map(grid, job.region, job.view, job.extent.width, job.extent.height);
     out.text("<g fill=\"none\" stroke=\"#ff0000\" stroke-width=\"");
     out.fixed(0.1 / units.unit, 2);
     out.text("\">\n");

@@ -84,7 +84,7 @@ struct PixelMap {
         return {cos_turn * a + sin_turn * b, cos_turn * b - sin_turn * a};
     }
 };
-PixelMap view_map(const View &view, int width, int height, Vec2 origin = {0, 0});
+PixelMap view_map(const View &view, double width, double height, Vec2 origin = {0, 0});
 
 // A premultiplied ARGB32 picture (cairo's CAIRO_FORMAT_ARGB32 layout): stride in bytes.
 struct PixelBuffer {
@@ -137,14 +137,14 @@ struct OutputFormat {
     const char *suffix;       // ".png"
     const char *name;         // "PNG", as --help names it
     const char *label;        // "PNG picture", as a file dialog names it
-    bool cut;                 // the --cut file, not a picture
+    CutMode cut;              // what --cut asks for (none: the picture)
     bool raster;              // held as pixels in memory: the pixel limit applies
     std::uint64_t max_rhombi; // beyond them, a usage error
     PictureWriter write;
 };
 std::span<const OutputFormat> output_formats(); // in --help order
 // The format of the record's -o file; nullptr when none has that suffix (the name is more than it).
-const OutputFormat *output_format(const std::string &path, bool cut);
+const OutputFormat *output_format(const std::string &path, CutMode cut);
 
 // Every option of the record (tiling_params' add_tiling_options) with the palettes and the formats
 // in their help, and the one sequence of checks after app.parse(): the record's (finish_parameters),

@@ -1,3 +1,4 @@
+#include "private/writers.h"
 #include "tiling_draw.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ View make_view(const TilingParameters &parameters, const PreparedGrid &grid, con
     return view;
 }
 
-PixelMap view_map(const View &view, int width, int height, Vec2 origin)
+PixelMap view_map(const View &view, double width, double height, Vec2 origin)
 {
     double angle = view.rotate_degrees * std::numbers::pi / 180;
     PixelMap map{view.scale, std::cos(angle), std::sin(angle), {0, 0}};
@@ -63,6 +64,32 @@ PictureSize picture_size(const TilingParameters &parameters, const PreparedGrid 
         return static_cast<int>(std::min(pixels, 2.0 * MAX_PICTURE_SIDE));
     };
     return {side(extent_x), side(extent_y)};
+}
+
+} // namespace tiling
+
+namespace tiling {
+
+PictureExtent picture_extent(const TilingParameters &parameters, PictureSize size)
+{
+    PictureExtent extent{static_cast<double>(size.width), static_cast<double>(size.height), LengthUnit::px,
+                         static_cast<double>(size.width), static_cast<double>(size.height)};
+    extent.unit = picture_unit(parameters);
+    if (extent.unit == LengthUnit::px) {
+        return extent;
+    }
+    if (auto asked = asked_size(parameters)) {
+        // Exactly the size asked, which is rarely a whole number of pixels.
+        extent.width_in_unit = (*asked)[0].value;
+        extent.height_in_unit = (*asked)[1].value;
+        extent.width = in_pixels((*asked)[0], parameters.dpi);
+        extent.height = in_pixels((*asked)[1], parameters.dpi);
+        return extent;
+    }
+    double pixels_per_unit = in_pixels({1, extent.unit}, parameters.dpi);
+    extent.width_in_unit = extent.width / pixels_per_unit;
+    extent.height_in_unit = extent.height / pixels_per_unit;
+    return extent;
 }
 
 } // namespace tiling

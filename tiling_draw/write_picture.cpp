@@ -19,7 +19,7 @@ WriteOutcome png_file(std::FILE *stream, const PictureJob &job)
     // Each band is drawn into a buffer of its own and deflated at once on the thread that drew it, while
     // the other bands are drawn: the picture is never whole in memory.
     static_assert(DRAW_BAND_ROWS % PNG_ROWS_PER_PIECE == 0);
-    PngEncoder encoder(stream, job.width, job.height, job.command, job.options.cancel);
+    PngEncoder encoder(stream, job.width, job.height, job.command, job.dpi, job.options.cancel);
     DrawOptions drawing = job.options;
     drawing.rows_drawn = [&encoder](int row_begin, const PixelBuffer &rows) {
         encoder.deflate_rows(row_begin, rows);
@@ -61,10 +61,10 @@ WriteOutcome cut_file(std::FILE *stream, const PictureJob &job)
 // an SVG writes about 50 bytes a rhombus, cairo keeps a whole PDF page in memory, and the cut keeps
 // every edge's key.
 constexpr std::array<OutputFormat, 4> OUTPUT_FORMATS = {{
-    {".png", "PNG", "PNG picture", false, true, 100'000'000, png_file},
-    {".svg", "SVG", "SVG drawing", false, false, 20'000'000, svg_file},
-    {".pdf", "PDF", "PDF document", false, false, 2'000'000, pdf_file},
-    {".svg", "--cut", "SVG cutting file", true, false, 2'000'000, cut_file},
+    {".png", "PNG", "PNG picture", CutMode::none, true, 100'000'000, png_file},
+    {".svg", "SVG", "SVG drawing", CutMode::none, false, 20'000'000, svg_file},
+    {".pdf", "PDF", "PDF document", CutMode::none, false, 2'000'000, pdf_file},
+    {".svg", "--cut", "SVG cutting file", CutMode::edges, false, 2'000'000, cut_file},
 }};
 
 } // namespace
@@ -74,7 +74,7 @@ std::span<const OutputFormat> output_formats()
     return OUTPUT_FORMATS;
 }
 
-const OutputFormat *output_format(const std::string &path, bool cut)
+const OutputFormat *output_format(const std::string &path, CutMode cut)
 {
     for (const OutputFormat &format : OUTPUT_FORMATS) {
         if (format.cut == cut && ends_with(path, format.suffix)) {
@@ -89,14 +89,16 @@ std::string check_request(const TilingParameters &parameters)
     const std::string &out = parameters.output;
     const OutputFormat *format = output_format(out, parameters.cut);
     if (format == nullptr) {
-        if (parameters.cut && output_format(out, false) != nullptr) {
-            return "-o " + out + ": --cut writes an SVG";
-        }
+        // The suffixes this --cut (or the plain picture) can write.
         std::vector<std::string> suffixes;
         for (const OutputFormat &each : OUTPUT_FORMATS) {
-            if (!each.cut) {
+            if (each.cut == parameters.cut) {
                 suffixes.emplace_back(each.suffix);
             }
+        }
+        if (parameters.cut != CutMode::none && output_format(out, CutMode::none) != nullptr) {
+            return "-o " + out + ": --cut " + cut_mode_name(parameters.cut) + " writes " +
+                   (suffixes.empty() ? std::string("nothing yet") : word_list(suffixes));
         }
         return "-o " + out + ": expected a name ending in " + word_list(suffixes);
     }
@@ -133,7 +135,16 @@ RenderResult write_picture(const TilingParameters &parameters, const DrawOptions
     View view = make_view(parameters, grid, region);
     PictureSize size = picture_size(parameters, grid, region);
     DrawStyle style = parameters.style;
-    PictureJob job{grid, region, style, view, size.width, size.height, command_line(parameters), options};
+    PictureJob job{grid,
+                   region,
+                   style,
+                   view,
+                   size.width,
+                   size.height,
+                   command_line(parameters),
+                   options,
+                   picture_extent(parameters, size),
+                   parameters.dpi};
     auto cancelled = [&options] { return options.cancel != nullptr && options.cancel->load(); };
 
     OutputFile picture;
@@ -168,7 +179,8 @@ RenderResult write_picture(const TilingParameters &parameters, const DrawOptions
     if (summary.stream != nullptr) {
         DrawOptions quiet = options;
         quiet.progress = nullptr;
-        PictureJob summary_job{grid, region, style, view, size.width, size.height, job.command, quiet};
+        PictureJob summary_job{grid,        region,      style, view,       size.width,
+                               size.height, job.command, quiet, job.extent, parameters.dpi};
         if (write_summary(summary.stream, parameters, summary_job).cancelled || cancelled()) {
             return fail(130, "interrupted");
         }

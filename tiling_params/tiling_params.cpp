@@ -110,6 +110,54 @@ std::string shell_word(const std::string &word)
     return quoted + "'";
 }
 
+// "WxH" and an optional unit for both: "800x600", "600x400mm", "8.5x11in".
+bool parse_size(const std::string &text, Length &width, Length &height)
+{
+    std::size_t x = text.find('x');
+    if (x == std::string::npos || x == 0) {
+        return false;
+    }
+    std::string rest = text.substr(x + 1);
+    Length second;
+    if (!parse_length(rest, second)) {
+        return false;
+    }
+    Length first;
+    std::string head = text.substr(0, x);
+    if (!parse_length(head + (second.unit == LengthUnit::px ? "" : unit_name(second.unit)), first)) {
+        return false;
+    }
+    width = first;
+    height = second;
+    return true;
+}
+
+std::string size_text(Length width, Length height)
+{
+    std::string text = length_text({width.value, LengthUnit::px}) + "x" + length_text(height);
+    return text;
+}
+
+struct CutModeName {
+    const char *name;
+    CutMode mode;
+};
+
+constexpr CutModeName CUT_MODES[] = {{"edges", CutMode::edges},
+                                     {"pieces", CutMode::pieces},
+                                     {"map", CutMode::map},
+                                     {"shapes", CutMode::shapes}};
+
+const CutModeName *find_cut_mode(const std::string &name)
+{
+    for (const CutModeName &mode : CUT_MODES) {
+        if (name == mode.name) {
+            return &mode;
+        }
+    }
+    return nullptr;
+}
+
 std::uint64_t splitmix64(std::uint64_t &state)
 {
     std::uint64_t z = (state += 0x9e3779b97f4a7c15ull);
@@ -160,6 +208,16 @@ std::string word_list(const std::vector<std::string> &words)
     return text;
 }
 
+const char *cut_mode_name(CutMode mode)
+{
+    for (const CutModeName &entry : CUT_MODES) {
+        if (entry.mode == mode) {
+            return entry.name;
+        }
+    }
+    return "";
+}
+
 std::span<const PresetInfo> presets()
 {
     static const std::vector<PresetInfo> infos = [] {
@@ -201,18 +259,25 @@ void add_tiling_options(CLI::App &app, TilingParameters &parameters)
     app.add_option_function<std::string>(
            "--size",
            [&parameters](const std::string &text) {
-               int width = 0;
-               int height = 0;
-               char rest = 0;
-               if (std::sscanf(text.c_str(), "%dx%d%c", &width, &height, &rest) != 2) {
-                   throw CLI::ValidationError("--size " + text + ": expected WIDTHxHEIGHT");
+               if (!parse_size(text, parameters.width_asked, parameters.height_asked)) {
+                   throw CLI::ValidationError("--size " + text +
+                                              ": expected WIDTHxHEIGHT, e.g. 800x600 or 600x400mm");
                }
-               parameters.width = width;
-               parameters.height = height;
            },
-           "a WIDTHxHEIGHT picture wholly covered by the tiling (sides 1 to 32768)")
-        ->type_name("WxH");
-    app.add_option("--edge", parameters.edge, "pixels per rhombus edge (default 20; 0.5 to 10000)");
+           "a WIDTHxHEIGHT picture wholly covered by the tiling: pixels (sides 1 to 32768) or with a unit, "
+           "e.g. 600x400mm")
+        ->type_name("WxH[UNIT]");
+    app.add_option_function<std::string>(
+           "--edge",
+           [&parameters](const std::string &text) {
+               if (!parse_length(text, parameters.edge_asked)) {
+                   throw CLI::ValidationError("--edge " + text +
+                                              ": expected a length: 20, 20px, 25mm, 2.5cm or 1in");
+               }
+           },
+           "rhombus edge: pixels (default 20; 0.5 to 10000) or a length: 25mm, 2.5cm, 1in")
+        ->type_name("LENGTH");
+    app.add_option("--dpi", parameters.dpi, "pixels per inch relating lengths to pixels (default 96)");
     app.add_option_function<std::vector<double>>(
            "--centre",
            [&parameters](const std::vector<double> &values) {
@@ -274,7 +339,46 @@ void add_tiling_options(CLI::App &app, TilingParameters &parameters)
     app.add_option("-o,--output", parameters.output, "the picture")->required();
     app.add_option("--summary", parameters.summary,
                    "also write FILE.json: parameters, counts, singular points");
-    app.add_flag("--cut", parameters.cut, "the -o SVG is a cutting file: every edge once, no fill");
+    app.add_option_function<std::string>(
+           "--cut",
+           [&parameters](const std::string &text) {
+               const CutModeName *mode = find_cut_mode(text.empty() ? "edges" : text);
+               if (mode == nullptr) {
+                   throw CLI::ValidationError("--cut " + text + ": expected edges, pieces, map or shapes");
+               }
+               parameters.cut = mode->mode;
+           },
+           "edges (bare --cut): every edge once as a hairline (SVG); pieces: every rhombus on --sheet "
+           "sheets; "
+           "map: the tiling with the pieces' numbers; shapes: one of each shape at true size")
+        ->expected(0, 1)
+        ->type_name("[MODE]");
+    auto length_option = [&app](const char *name, Length &length, const char *help) {
+        app.add_option_function<std::string>(
+               name,
+               [name, &length](const std::string &text) {
+                   if (!parse_length(text, length)) {
+                       throw CLI::ValidationError(std::string(name) + " " + text +
+                                                  ": expected a length: 2mm, 0.2cm, 0.1in or pixels");
+                   }
+               },
+               help)
+            ->type_name("LENGTH");
+    };
+    app.add_option_function<std::string>(
+           "--sheet",
+           [&parameters](const std::string &text) {
+               if (!parse_size(text, parameters.sheet_width, parameters.sheet_height)) {
+                   throw CLI::ValidationError("--sheet " + text +
+                                              ": expected WIDTHxHEIGHT with a unit, e.g. 600x400mm");
+               }
+           },
+           "--cut pieces: the sheet's size (default 600x400mm)")
+        ->type_name("WxH[UNIT]");
+    length_option("--gap", parameters.gap,
+                  "--cut pieces: space between pieces and to the sheet's edge (default 2mm)");
+    length_option("--kerf", parameters.kerf,
+                  "--cut pieces: the cut's width; each outline grows by half of it (default 0)");
     app.add_flag("--strict", parameters.strict, "fail (status 1) when the grid is singular");
     app.add_option("--threads", parameters.threads, "worker threads (default 0: every core; up to 1024)");
     app.add_flag("--quiet", parameters.quiet, "no progress bar");
@@ -301,11 +405,13 @@ std::string finish_parameters(const CLI::App &app, TilingParameters &parameters)
     if (n < MIN_FAMILIES || n > MAX_FAMILIES) {
         return "--families " + std::to_string(n) + ": expected 3 to " + std::to_string(MAX_FAMILIES);
     }
-    for (auto message : {non_finite("--directions", parameters.directions_degrees),
-                         non_finite("--offsets", parameters.offsets), non_finite("--edge", {parameters.edge}),
-                         non_finite("--centre", {parameters.centre.x, parameters.centre.y}),
-                         non_finite("--rotate", {parameters.rotate_degrees}),
-                         non_finite("--stroke", {parameters.style.stroke_width})}) {
+    for (auto message :
+         {non_finite("--directions", parameters.directions_degrees),
+          non_finite("--offsets", parameters.offsets), non_finite("--edge", {parameters.edge_asked.value}),
+          non_finite("--dpi", {parameters.dpi}),
+          non_finite("--centre", {parameters.centre.x, parameters.centre.y}),
+          non_finite("--rotate", {parameters.rotate_degrees}),
+          non_finite("--stroke", {parameters.style.stroke_width})}) {
         if (!message.empty()) {
             return message;
         }
@@ -340,16 +446,45 @@ std::string finish_parameters(const CLI::App &app, TilingParameters &parameters)
         return "--centre " + number_text(parameters.centre.x) + "," + number_text(parameters.centre.y) +
                ": only with --size";
     }
+    if (!(parameters.dpi >= MIN_DPI && parameters.dpi <= MAX_DPI)) {
+        return "--dpi " + number_text(parameters.dpi) + ": expected 1 to 100000";
+    }
     if (size) {
         parameters.lines = 0;
-        if (parameters.width < 1 || parameters.height < 1 || parameters.width > MAX_SIDE ||
-            parameters.height > MAX_SIDE) {
-            return "--size " + std::to_string(parameters.width) + "x" + std::to_string(parameters.height) +
-                   ": expected sides 1 to " + std::to_string(MAX_SIDE);
+        std::string shown = "--size " + size_text(parameters.width_asked, parameters.height_asked);
+        for (Length side : {parameters.width_asked, parameters.height_asked}) {
+            double pixels = in_pixels(side, parameters.dpi);
+            if (!std::isfinite(side.value)) {
+                return shown + ": not a finite size";
+            }
+            if (side.unit == LengthUnit::px && pixels != std::floor(pixels)) {
+                return shown + ": expected whole pixels";
+            }
+            if (!(std::lround(pixels) >= 1 && std::lround(pixels) <= MAX_SIDE)) {
+                return shown + ": expected sides 1 to " + std::to_string(MAX_SIDE) + " pixels";
+            }
+        }
+        parameters.width = static_cast<int>(std::lround(in_pixels(parameters.width_asked, parameters.dpi)));
+        parameters.height = static_cast<int>(std::lround(in_pixels(parameters.height_asked, parameters.dpi)));
+    }
+    parameters.edge = in_pixels(parameters.edge_asked, parameters.dpi);
+    if (!(parameters.edge >= MIN_EDGE && parameters.edge <= MAX_EDGE)) {
+        std::string at_dpi =
+            parameters.edge_asked.unit == LengthUnit::px
+                ? ""
+                : " (" + number_text(parameters.edge) + " at " + number_text(parameters.dpi) + " dpi)";
+        return "--edge " + length_text(parameters.edge_asked) + ": expected 0.5 to 10000 pixels" + at_dpi;
+    }
+    for (auto [name, length] : {std::pair{"--gap", parameters.gap}, std::pair{"--kerf", parameters.kerf}}) {
+        if (!(length.value >= 0 && in_millimetres(length, parameters.dpi) <= 1000)) {
+            return std::string(name) + " " + length_text(length) + ": expected 0 to 1000mm";
         }
     }
-    if (!(parameters.edge >= MIN_EDGE && parameters.edge <= MAX_EDGE)) {
-        return "--edge " + number_text(parameters.edge) + ": expected 0.5 to 10000 pixels";
+    for (Length side : {parameters.sheet_width, parameters.sheet_height}) {
+        if (!(side.value > 0 && in_millimetres(side, parameters.dpi) <= 100000)) {
+            return "--sheet " + size_text(parameters.sheet_width, parameters.sheet_height) +
+                   ": expected sides above 0 and up to 100m";
+        }
     }
     if (std::abs(parameters.centre.x) > 1e9 || std::abs(parameters.centre.y) > 1e9) {
         return "--centre " + number_text(parameters.centre.x) + "," + number_text(parameters.centre.y) +
@@ -425,6 +560,39 @@ double stroke_margin(const TilingParameters &parameters)
     return (parameters.style.stroke ? parameters.style.stroke_width : 0) + 1;
 }
 
+Length asked_edge(const TilingParameters &parameters)
+{
+    if (in_pixels(parameters.edge_asked, parameters.dpi) == parameters.edge) {
+        return parameters.edge_asked;
+    }
+    return {parameters.edge, LengthUnit::px};
+}
+
+std::optional<std::array<Length, 2>> asked_size(const TilingParameters &parameters)
+{
+    if (parameters.lines > 0) {
+        return std::nullopt;
+    }
+    auto agrees = [&parameters](Length side, int pixels) {
+        return side.unit == parameters.width_asked.unit && std::isfinite(side.value) &&
+               std::lround(in_pixels(side, parameters.dpi)) == pixels;
+    };
+    if (agrees(parameters.width_asked, parameters.width) &&
+        agrees(parameters.height_asked, parameters.height)) {
+        return std::array<Length, 2>{parameters.width_asked, parameters.height_asked};
+    }
+    return std::array<Length, 2>{Length{static_cast<double>(parameters.width), LengthUnit::px},
+                                 Length{static_cast<double>(parameters.height), LengthUnit::px}};
+}
+
+LengthUnit picture_unit(const TilingParameters &parameters)
+{
+    if (auto size = asked_size(parameters)) {
+        return (*size)[0].unit;
+    }
+    return asked_edge(parameters).unit;
+}
+
 Region make_region(const TilingParameters &parameters)
 {
     if (parameters.lines > 0) {
@@ -456,9 +624,13 @@ std::string command_line(const TilingParameters &parameters)
     if (parameters.lines > 0) {
         add("--lines", std::to_string(parameters.lines));
     } else {
-        add("--size", std::to_string(parameters.width) + "x" + std::to_string(parameters.height));
+        auto [width, height] = *asked_size(parameters);
+        add("--size", size_text(width, height));
     }
-    add("--edge", number_text(parameters.edge));
+    add("--edge", length_text(asked_edge(parameters)));
+    if (parameters.dpi != DEFAULT_DPI) {
+        add("--dpi", number_text(parameters.dpi));
+    }
     if (parameters.lines == 0 && (parameters.centre.x != 0 || parameters.centre.y != 0)) {
         add("--centre", number_text(parameters.centre.x) + "," + number_text(parameters.centre.y));
     }
@@ -482,8 +654,19 @@ std::string command_line(const TilingParameters &parameters)
     if (hex_colour(parameters.style.background) != hex_colour(plain.style.background)) {
         add("--background", hex_colour(parameters.style.background));
     }
-    if (parameters.cut) {
-        add("--cut", "");
+    if (parameters.cut != CutMode::none) {
+        add("--cut", cut_mode_name(parameters.cut));
+    }
+    if (parameters.cut == CutMode::pieces) {
+        if (parameters.sheet_width != plain.sheet_width || parameters.sheet_height != plain.sheet_height) {
+            add("--sheet", size_text(parameters.sheet_width, parameters.sheet_height));
+        }
+        if (parameters.gap != plain.gap) {
+            add("--gap", length_text(parameters.gap));
+        }
+        if (parameters.kerf != plain.kerf) {
+            add("--kerf", length_text(parameters.kerf));
+        }
     }
     add("-o", parameters.output);
     return line;

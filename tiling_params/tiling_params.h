@@ -44,6 +44,32 @@ inline constexpr std::array<ColourModeInfo, 4> COLOUR_MODES = {{
 }};
 const ColourModeInfo &colour_mode_info(ColourMode mode);
 
+// A length as asked: pixels, or a physical unit that the record's dpi relates to pixels.
+enum class LengthUnit { px, mm, cm, in };
+struct Length {
+    double value = 0;
+    LengthUnit unit = LengthUnit::px;
+    bool operator==(const Length &) const = default;
+};
+constexpr double DEFAULT_DPI = 96;
+constexpr double MIN_DPI = 1;
+constexpr double MAX_DPI = 100000;
+
+// The unit's name ("px", "mm", "cm", "in") and its size in millimetres at dpi pixels per inch.
+const char *unit_name(LengthUnit unit);
+double millimetres_per_unit(LengthUnit unit, double dpi);
+double in_pixels(Length length, double dpi);
+double in_millimetres(Length length, double dpi);
+// "25mm", "2.5cm", "1in", "20px" or a bare number (pixels): false when the text is none of these.
+bool parse_length(const std::string &text, Length &length);
+// The text parse_length reads back as exactly this length ("20" for pixels, "25mm").
+std::string length_text(Length length);
+
+// What --cut makes: nothing (the picture), every edge of the tiling once, every rhombus as its own
+// piece on sheets, the tiling with the pieces' numbers, or one of each shape as a template.
+enum class CutMode { none, edges, pieces, map, shapes };
+const char *cut_mode_name(CutMode mode); // "none", "edges", ...
+
 struct Rgb {
     double red, green, blue; // 0 to 1
     bool operator==(const Rgb &) const = default;
@@ -82,11 +108,25 @@ struct TilingParameters {
     Vec2 centre = {0, 0}; // tiling plane, edge units
     double rotate_degrees = 0;
 
+    // --edge and --size as asked, in their own units, and --dpi relating them to pixels:
+    // finish_parameters derives edge, width and height from them. A program that changes those pixel
+    // fields afterwards (the explorer's view) leaves these behind; where they no longer agree with the
+    // pixels (asked_edge, asked_size), the pixels count.
+    Length edge_asked = {20, LengthUnit::px};
+    Length width_asked, height_asked;
+    double dpi = DEFAULT_DPI;
+
     DrawStyle style;
 
     std::string output;  // the picture, in the format its suffix names (tiling_draw's output_formats)
     std::string summary; // JSON, "" for none
-    bool cut = false;
+    CutMode cut = CutMode::none;
+    // The pieces' sheets, the gap between pieces and to the sheet's edge, and the kerf (each outline is
+    // grown by half of it, so the piece cut out has the true size).
+    Length sheet_width = {600, LengthUnit::mm};
+    Length sheet_height = {400, LengthUnit::mm};
+    Length gap = {2, LengthUnit::mm};
+    Length kerf = {0, LengthUnit::mm};
     bool strict = false;
     int threads = 0; // 0: every core
     bool quiet = false;
@@ -119,6 +159,13 @@ Region make_region(const TilingParameters &parameters);
 // per edge, turned by rotate_degrees, grown by margin_pixels on every side.
 Region picture_cover(Vec2 centre, double width, double height, double scale, double rotate_degrees,
                      double margin_pixels);
+
+// The edge and the --size as asked where they still describe the pixel fields; else those in pixels.
+Length asked_edge(const TilingParameters &parameters);
+std::optional<std::array<Length, 2>> asked_size(const TilingParameters &parameters);
+
+// The unit a picture file's width and height are given in: that of --size, else of --edge (as asked).
+LengthUnit picture_unit(const TilingParameters &parameters);
 
 // How far beyond a rhombus its drawing can reach, in pixels: the stroke and the anti-aliased fringe.
 double stroke_margin(const TilingParameters &parameters);

@@ -86,7 +86,7 @@ tiling::TilingParameters picture_options(const tiling::TilingParameters &paramet
     options.rotate_degrees = defaults.rotate_degrees;
     options.output = DEFAULT_OUTPUT;
     options.summary.clear();
-    options.cut = false;
+    options.cut = tiling::CutMode::none;
     options.quiet = true;
     return options;
 }

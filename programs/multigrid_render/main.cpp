@@ -48,6 +48,7 @@ std::string help_footer()
             "  multigrid_render --families 7 --random-offsets 3 --size 1200x800 --colour pair -o seven.svg\n"
             "  multigrid_render --families 5 --offsets 0 --lines 6 --summary singular.json -o singular.pdf\n"
             "  multigrid_render --preset ammann-beenker --lines 8 --cut -o cut.svg\n"
+            "  multigrid_render --preset penrose --size 600x400mm --edge 25mm -o panel.pdf\n"
             "\nLimits: --families 3 to 256, --lines 1 to 1000000, picture sides up to 32768 pixels and\n"
             "2^28 pixels in all, rhombi up to " +
             tiling::rhombus_limits_help() +

@@ -64,42 +64,67 @@ std::string parse(const std::vector<std::string> &words, TilingParameters &param
 TEST(TilingParameters, CommandLineReadsBackAsTheSameRecord)
 {
     std::mt19937 random(99);
-    std::uniform_real_distribution<double> unit(-1, 1);
+    std::uniform_real_distribution<double> unit_interval(-1, 1);
     for (int trial = 0; trial < 200; ++trial) {
         TilingParameters p;
         p.families = 3 + static_cast<int>(random() % 20);
         if (trial % 3 == 0) {
             for (int k = 0; k < p.families; ++k) {
-                p.directions_degrees.push_back(k * 180.0 / p.families + unit(random)); // no two parallel
+                p.directions_degrees.push_back(k * 180.0 / p.families +
+                                               unit_interval(random)); // no two parallel
             }
         }
         if (trial % 4 == 1) {
             p.random_offsets_seed = random();
         } else if (trial % 4 == 2) {
-            p.offsets = {unit(random) / 3};
+            p.offsets = {unit_interval(random) / 3};
         } else {
             for (int k = 0; k < p.families; ++k) {
-                p.offsets.push_back(unit(random) * 1e3);
+                p.offsets.push_back(unit_interval(random) * 1e3);
             }
         }
+        // Lengths in every unit, at any resolution: the pixels follow from them as finish_parameters
+        // derives them.
+        const LengthUnit units[] = {LengthUnit::px, LengthUnit::mm, LengthUnit::cm, LengthUnit::in};
+        LengthUnit unit = units[trial % 4];
+        p.dpi = trial % 3 == 0 ? DEFAULT_DPI : 30 + (unit_interval(random) + 1) * 600;
+        double pixels_per_unit = in_pixels({1, unit}, p.dpi);
         if (trial % 2 == 0) {
             p.lines = 1 + static_cast<std::int64_t>(random() % 500);
         } else {
-            p.width = 1 + static_cast<int>(random() % 4000);
-            p.height = 1 + static_cast<int>(random() % 4000);
-            p.centre = {unit(random) * 1e6, unit(random)};
+            double width = 1 + static_cast<int>(random() % 4000);
+            double height = 1 + static_cast<int>(random() % 4000);
+            if (unit == LengthUnit::px) {
+                p.width_asked = {width, unit};
+                p.height_asked = {height, unit};
+            } else {
+                p.width_asked = {(width + 0.3) / pixels_per_unit, unit};
+                p.height_asked = {(height + 0.3) / pixels_per_unit, unit};
+            }
+            p.width = static_cast<int>(std::lround(in_pixels(p.width_asked, p.dpi)));
+            p.height = static_cast<int>(std::lround(in_pixels(p.height_asked, p.dpi)));
+            p.centre = {unit_interval(random) * 1e6, unit_interval(random)};
         }
-        p.edge = 0.5 + (unit(random) + 1) * 40;
-        p.rotate_degrees = trial % 5 == 0 ? 0 : unit(random) * 720;
+        p.edge_asked = {(0.5 + (unit_interval(random) + 1) * 40) / pixels_per_unit, unit};
+        p.edge = in_pixels(p.edge_asked, p.dpi);
+        p.rotate_degrees = trial % 5 == 0 ? 0 : unit_interval(random) * 720;
         p.style.colour = static_cast<ColourMode>(trial % 4);
         p.style.palette = trial % 3 == 0 ? "ocean" : "classic";
         p.style.stroke = trial % 7 != 0;
-        p.style.stroke_width = 0.05 + (unit(random) + 1) * 3;
+        p.style.stroke_width = 0.05 + (unit_interval(random) + 1) * 3;
         p.style.stroke_colour = {(random() % 256) / 255.0, (random() % 256) / 255.0,
                                  (random() % 256) / 255.0};
         p.style.background = {(random() % 256) / 255.0, 1, 0};
-        p.cut = trial % 11 == 0;
-        p.output = p.cut ? "it's here/cut file.svg" : trial % 2 ? "a.png" : "b $HOME.pdf";
+        const CutMode cuts[] = {CutMode::none, CutMode::edges, CutMode::pieces, CutMode::map,
+                                CutMode::shapes};
+        p.cut = cuts[trial % 5];
+        if (p.cut == CutMode::pieces && trial % 3 != 0) {
+            p.sheet_width = {24 + unit_interval(random), LengthUnit::in};
+            p.sheet_height = {12.5, LengthUnit::in};
+            p.gap = {1.5, LengthUnit::mm};
+            p.kerf = {0.015, LengthUnit::cm};
+        }
+        p.output = p.cut == CutMode::edges ? "it's here/cut file.svg" : trial % 2 ? "a.png" : "b $HOME.pdf";
         std::string line = command_line(p);
         TilingParameters back;
         ASSERT_EQ(parse(shell_words(line), back), "") << line;
@@ -109,12 +134,20 @@ TEST(TilingParameters, CommandLineReadsBackAsTheSameRecord)
         EXPECT_EQ(back.offsets, p.offsets);
         EXPECT_EQ(back.random_offsets_seed, p.random_offsets_seed);
         EXPECT_EQ(back.edge, p.edge);
+        EXPECT_EQ(back.edge_asked, p.edge_asked);
+        EXPECT_EQ(back.dpi, p.dpi);
+        EXPECT_EQ(back.cut, p.cut);
+        EXPECT_EQ(back.sheet_width, p.sheet_width);
+        EXPECT_EQ(back.kerf, p.kerf);
         EXPECT_EQ(back.rotate_degrees, p.rotate_degrees);
         EXPECT_EQ(back.output, p.output);
         if (p.lines == 0) {
             EXPECT_EQ(back.centre.x, p.centre.x);
             EXPECT_EQ(back.centre.y, p.centre.y);
             EXPECT_EQ(back.width, p.width);
+            EXPECT_EQ(back.height, p.height);
+            EXPECT_EQ(back.width_asked, p.width_asked);
+            EXPECT_EQ(back.height_asked, p.height_asked);
         }
     }
 }

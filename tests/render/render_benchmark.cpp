@@ -197,7 +197,7 @@ void encode_to_file(benchmark::State &state, const PixelBuffer &buffer)
     std::filesystem::create_directories(WORK);
     for (auto _ : state) {
         std::FILE *stream = std::fopen((WORK + "/encoded.png").c_str(), "wb");
-        bool ok = write_png(stream, buffer, "multigrid_render", 0, nullptr);
+        bool ok = write_png(stream, buffer, "multigrid_render", DEFAULT_DPI, 0, nullptr);
         std::fclose(stream);
         if (!ok) {
             state.SkipWithError("write_png failed");
@@ -347,7 +347,7 @@ void EncoderAgainstPlainZlib(benchmark::State &state)
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         std::FILE *stream = std::fopen((WORK + "/encoded.png").c_str(), "wb");
-        bool ok = write_png(stream, drawn.buffer(), "multigrid_render", 0, nullptr);
+        bool ok = write_png(stream, drawn.buffer(), "multigrid_render", DEFAULT_DPI, 0, nullptr);
         std::fclose(stream);
         double encoder = seconds_since(start);
         start = std::chrono::steady_clock::now();

@@ -62,6 +62,18 @@ TEST(RenderCommandLine, RefusesEveryBadInputWithItsMessage)
         {{"--stroke-colour", "red", "--lines", "3", "-o", "a.png"}, "--stroke-colour red"},
         {{"--threads", "-1", "--lines", "3", "-o", "a.png"}, "--threads -1"},
         {{"--random-offsets", "4", "--offsets", "0.1", "--lines", "3", "-o", "a.png"}, "--random-offsets 4"},
+        {{"--edge", "25furlong", "--lines", "3", "-o", "a.svg"}, "--edge 25furlong"},
+        {{"--edge", "mm", "--lines", "3", "-o", "a.svg"}, "--edge mm"},
+        {{"--edge", "0.1mm", "--lines", "3", "-o", "a.svg"}, "--edge 0.1mm"}, // 0.38 pixels at 96 dpi
+        {{"--edge", "25mm", "--dpi", "0", "--lines", "3", "-o", "a.svg"}, "--dpi 0"},
+        {{"--size", "600x400yd", "-o", "a.svg"}, "--size 600x400yd"},
+        {{"--size", "100.5x20", "-o", "a.svg"}, "--size 100.5x20"},
+        {{"--size", "9000x400mm", "-o", "a.svg"}, "--size 9000x400mm"}, // 34016 pixels wide
+        {{"--lines", "3", "--cut", "wood", "-o", "a.svg"}, "--cut wood"},
+        {{"--lines", "3", "--cut", "pieces", "--sheet", "600", "-o", "a.svg"}, "--sheet 600"},
+        {{"--lines", "3", "--cut", "pieces", "--sheet", "0x400mm", "-o", "a.svg"}, "--sheet 0x400mm"},
+        {{"--lines", "3", "--cut", "pieces", "--gap", "-1mm", "-o", "a.svg"}, "--gap -1mm"},
+        {{"--lines", "3", "--cut", "pieces", "--kerf", "0.1ft", "-o", "a.svg"}, "--kerf 0.1ft"},
     };
     std::string folder = fresh_folder("bad_inputs");
     for (const BadInput &bad : cases) {

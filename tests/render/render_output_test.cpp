@@ -235,7 +235,8 @@ TEST(RenderOutput, PngHoldsExactlyThePixelsDrawn)
         ASSERT_EQ(write_picture(p, options).status, 0);
         std::string whole = folder + "/whole.png";
         std::FILE *stream = std::fopen(whole.c_str(), "wb");
-        ASSERT_TRUE(write_png(stream, {drawn.data(), 37, 1500, 37 * 4}, "whole", threads, nullptr));
+        ASSERT_TRUE(
+            write_png(stream, {drawn.data(), 37, 1500, 37 * 4}, "whole", DEFAULT_DPI, threads, nullptr));
         std::fclose(stream);
         for (const std::string &path : {p.output, whole}) {
             DecodedPng png = decode_png(path);
@@ -327,7 +328,7 @@ TEST(RenderOutput, SummaryAndCutMatchTheClosedFormsOfACompletePatch)
             SCOPED_TRACE("N=" + std::to_string(n) + " L=" + std::to_string(lines));
             TilingParameters p = patch_record(n, lines, folder + "/cut.svg");
             p.random_offsets_seed = random();
-            p.cut = true;
+            p.cut = CutMode::edges;
             p.summary = folder + "/summary.json";
             ASSERT_EQ(write_picture(p, {}).status, 0);
             std::string json = read_text(p.summary);
@@ -427,6 +428,122 @@ TEST(RenderOutput, SvgCornersAreWithinATenThousandthOfAnEdgeAtEveryScale)
         EXPECT_LT(worst_shared, 1e-4 * edge);
         EXPECT_GT(shared, next) << "too few corners shared for the check to mean anything";
     }
+}
+
+// The pHYs chunk's pixels per metre (the same in x and y, its unit the metre), else 0.
+std::uint32_t png_pixels_per_metre(const std::string &path)
+{
+    std::string file = read_text(path);
+    std::size_t at = file.find("pHYs");
+    if (at == std::string::npos || at < 4 || at + 13 > file.size()) {
+        return 0;
+    }
+    auto word = [&file](std::size_t from) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            value = value << 8 | static_cast<std::uint8_t>(file[from + i]);
+        }
+        return value;
+    };
+    bool metres = file[at + 12] == 1;
+    return word(at - 4) == 9 && word(at + 4) == word(at + 8) && metres ? word(at + 4) : 0;
+}
+
+// The number after "key": in a JSON text (as a double).
+double json_number(const std::string &json, const std::string &key)
+{
+    std::size_t at = json.find("\"" + key + "\": ");
+    return at == std::string::npos ? std::nan("") : std::strtod(json.c_str() + at + key.size() + 4, nullptr);
+}
+
+TEST(RenderOutput, EdgeLengthsReadBackInTheSummaryInTheirUnitAndInMillimetres)
+{
+    struct Case {
+        std::string edge;
+        std::string dpi;
+        double value;
+        std::string unit;
+        double millimetres;
+        double pixels;
+    };
+    const std::vector<Case> cases = {
+        {"20", "96", 20, "px", 20 * 25.4 / 96, 20},
+        {"20px", "96", 20, "px", 20 * 25.4 / 96, 20},
+        {"25mm", "96", 25, "mm", 25, 25 * 96 / 25.4},
+        {"2.5cm", "96", 2.5, "cm", 25, 25 * 96 / 25.4},
+        {"1in", "300", 1, "in", 25.4, 300},
+        {"25mm", "200", 25, "mm", 25, 25 * 200 / 25.4},
+        {"0.75in", "72", 0.75, "in", 0.75 * 25.4, 0.75 * 72},
+    };
+    std::string folder = fresh_folder("edge_units");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.edge + " at " + c.dpi + " dpi");
+        RenderRun run = run_render({"--preset", "penrose", "--lines", "2", "--edge", c.edge, "--dpi", c.dpi,
+                                    "--summary", "s.json", "-o", "a.svg"},
+                                   folder);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::string json = read_text(folder + "/s.json");
+        EXPECT_NE(json.find("\"edge_asked\": {\"value\": "), std::string::npos);
+        EXPECT_EQ(json_number(json, "value"), c.value);
+        EXPECT_NE(json.find("\"unit\": \"" + c.unit + "\""), std::string::npos);
+        EXPECT_NEAR(json_number(json, "edge_mm"), c.millimetres, 1e-12 * c.millimetres);
+        EXPECT_NEAR(json_number(json, "edge"), c.pixels, 1e-12 * c.pixels);
+        // The command line in the summary asks for the edge as it was asked (pixels without "px").
+        std::string written = c.edge == "20px" ? "20" : c.edge;
+        EXPECT_NE(json.find("--edge " + written + " "), std::string::npos);
+    }
+}
+
+// A cutter's software imports a file at the size its width and height name: the SVG in millimetres,
+// the PDF's page in points, the PNG's pixels per metre; a rhombus's side is the edge asked.
+TEST(RenderOutput, FilesInAPhysicalUnitHaveTheirTrueSize)
+{
+    std::string folder = fresh_folder("true_size");
+    RenderRun svg_run = run_render(
+        {"--preset", "penrose", "--size", "60x40mm", "--edge", "2.5cm", "--dpi", "300", "-o", "a.svg"},
+        folder);
+    ASSERT_EQ(svg_run.status, 0) << svg_run.err;
+    std::string svg = read_text(folder + "/a.svg");
+    std::size_t head = svg.find("<svg ");
+    EXPECT_NE(svg.find("width=\"60mm\" height=\"40mm\"", head), std::string::npos) << svg.substr(head, 200);
+    ReadSvg read = read_svg(svg);
+    double millimetres_per_unit = 60 / std::strtod(svg.c_str() + svg.find("viewBox=\"0 0 ") + 13, nullptr);
+    double view_height = std::strtod(svg.c_str() + svg.find(' ', svg.find("viewBox=\"0 0 ") + 13), nullptr);
+    EXPECT_NEAR(view_height * millimetres_per_unit, 40, 1e-9);
+    ASSERT_FALSE(read.shapes.empty());
+    for (const auto &[id, sides] : read.shapes) {
+        for (Vec2 side : sides) {
+            // read_svg took the width for pixels; in this file it is millimetres.
+            double length = std::hypot(side.x, side.y) / read.unit * millimetres_per_unit;
+            EXPECT_NEAR(length, 25, 25e-5) << id;
+        }
+    }
+
+    RenderRun pdf_run = run_render(
+        {"--preset", "penrose", "--size", "60x40mm", "--edge", "2.5cm", "--dpi", "300", "-o", "a.pdf"},
+        folder);
+    ASSERT_EQ(pdf_run.status, 0) << pdf_run.err;
+    std::string pdf = read_text(folder + "/a.pdf");
+    std::size_t box = pdf.find("/MediaBox [");
+    ASSERT_NE(box, std::string::npos);
+    char *end = nullptr;
+    double numbers[4];
+    const char *p = pdf.c_str() + box + 11;
+    for (double &number : numbers) {
+        number = std::strtod(p, &end);
+        p = end;
+    }
+    EXPECT_NEAR(numbers[2] - numbers[0], 60 / 25.4 * 72, 0.01);
+    EXPECT_NEAR(numbers[3] - numbers[1], 40 / 25.4 * 72, 0.01);
+
+    RenderRun png_run = run_render(
+        {"--preset", "penrose", "--size", "60x40mm", "--edge", "2.5cm", "--dpi", "300", "-o", "a.png"},
+        folder);
+    ASSERT_EQ(png_run.status, 0) << png_run.err;
+    DecodedPng png = decode_png(folder + "/a.png");
+    EXPECT_EQ(png.image.width, 709); // 60 mm at 300 dpi: 708.66 pixels
+    EXPECT_EQ(png.image.height, 472);
+    EXPECT_EQ(png_pixels_per_metre(folder + "/a.png"), 11811u); // 300 / 0.0254
 }
 
 TEST(RenderOutput, SizedPictureIsCoveredToItsEdges)

@@ -9,19 +9,41 @@
 
 namespace tiling {
 
+// The size of a vector file: its exact extent in pixels (a --size in a physical unit is not a whole
+// number of them) and the unit its width and height are written in.
+struct PictureExtent {
+    double width; // pixels
+    double height;
+    LengthUnit unit;
+    double width_in_unit;
+    double height_in_unit;
+};
+PictureExtent picture_extent(const TilingParameters &parameters, PictureSize size);
+
+// A number written over a rhombus (--cut map): where, in pixels, and how large.
+struct PictureLabel {
+    Vec2 at;
+    double size;
+    std::string text;
+};
+
 struct PictureJob {
     const PreparedGrid &grid;
     const Region &region;
     const DrawStyle &style;
     const View &view;
-    int width;
+    int width; // pixels of a raster picture
     int height;
     std::string command; // the command line that reproduces the picture
     const DrawOptions &options;
+    PictureExtent extent;
+    double dpi; // the PNG's resolution
+    std::span<const PictureLabel> labels = {};
 };
 
 // The view's map for the rhombi of a region (relative to its origin).
-PixelMap pixel_map(const PreparedGrid &grid, const Region &region, const View &view, int width, int height);
+PixelMap pixel_map(const PreparedGrid &grid, const Region &region, const View &view, double width,
+                   double height);
 
 // Text with &, < and > escaped for XML.
 std::string xml_escaped(const std::string &text);
@@ -29,13 +51,14 @@ std::string xml_escaped(const std::string &text);
 // The rows of a PNG piece: each piece is deflated on its own, on whichever thread gives its rows.
 constexpr int PNG_ROWS_PER_PIECE = 16;
 
-// 8-bit RGB PNG of an opaque picture with the command in a tEXt chunk under the key "Command". The
+// 8-bit RGB PNG of an opaque picture with the command in a tEXt chunk under the key "Command" and the
+// resolution (dpi) in a pHYs chunk. The
 // rows come in pieces from any thread in any order and are deflated on the thread that gives them,
 // so a picture can be encoded band by band as it is drawn and never be whole in memory; a writer
 // thread writes the deflated pieces in order.
 class PngEncoder {
   public:
-    PngEncoder(std::FILE *stream, int width, int height, const std::string &command,
+    PngEncoder(std::FILE *stream, int width, int height, const std::string &command, double dpi,
                const std::atomic<bool> *cancel);
     ~PngEncoder(); // gives up an unfinished file
     PngEncoder(const PngEncoder &) = delete;
@@ -56,8 +79,8 @@ class PngEncoder {
 
 // The whole of an already drawn buffer, as PngEncoder writes it, its pieces deflated on threads
 // (0: every core).
-bool write_png(std::FILE *stream, const PixelBuffer &buffer, const std::string &command, int threads,
-               const std::atomic<bool> *cancel);
+bool write_png(std::FILE *stream, const PixelBuffer &buffer, const std::string &command, double dpi,
+               int threads, const std::atomic<bool> *cancel);
 
 // The user unit of the SVG files: a power of ten of a pixel, so that every position is a whole number
 // of units. A rhombus's corners are its rounded position plus its shape (written to a thousandth of a
