@@ -20,6 +20,13 @@ bool cancelled(const GenerateOptions &options)
     return options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed);
 }
 
+void add_counts(detail::SideCounts &total, const detail::SideCounts &part)
+{
+    total.tests += part.tests;
+    total.refined += part.refined;
+    total.exact += part.exact;
+}
+
 bool singular_before(const SingularPoint &a, const SingularPoint &b)
 {
     const auto key = [](const SingularPoint &p) {
@@ -29,7 +36,7 @@ bool singular_before(const SingularPoint &a, const SingularPoint &b)
 }
 
 void run_single(const PreparedGrid &grid, const RegionPlan &plan, const GenerateOptions &options,
-                const RhombusSink &sink, GenerateResult &result)
+                const RhombusSink &sink, GenerateResult &result, detail::SideCounts &counts)
 {
     std::vector<Rhombus> batch;
     batch.reserve(detail::BATCH);
@@ -42,7 +49,7 @@ void run_single(const PreparedGrid &grid, const RegionPlan &plan, const Generate
             result.cancelled = true;
             return;
         }
-        detail::walk_unit(grid, plan, detail::unit_at(plan, i), batch, result.singular_points, flush);
+        detail::walk_unit(grid, plan, detail::unit_at(plan, i), batch, result.singular_points, counts, flush);
         if (options.progress) {
             options.progress(static_cast<double>(i + 1) / static_cast<double>(plan.units));
         }
@@ -50,11 +57,12 @@ void run_single(const PreparedGrid &grid, const RegionPlan &plan, const Generate
 }
 
 void run_in_order(const PreparedGrid &grid, const RegionPlan &plan, const GenerateOptions &options,
-                  int threads, const RhombusSink &sink, GenerateResult &result)
+                  int threads, const RhombusSink &sink, GenerateResult &result, detail::SideCounts &counts)
 {
     struct Slot {
         std::vector<Rhombus> rhombi;
         std::vector<SingularPoint> singular;
+        detail::SideCounts counts;
         bool ready = false;
     };
     const std::uint64_t window = static_cast<std::uint64_t>(threads) * 2;
@@ -80,7 +88,8 @@ void run_in_order(const PreparedGrid &grid, const RegionPlan &plan, const Genera
                     i = next++;
                 }
                 Slot &slot = slots[i % window];
-                detail::walk_unit(grid, plan, detail::unit_at(plan, i), slot.rhombi, slot.singular, {});
+                detail::walk_unit(grid, plan, detail::unit_at(plan, i), slot.rhombi, slot.singular,
+                                  slot.counts, {});
                 std::lock_guard lock(mutex);
                 slot.ready = true;
                 changed.notify_all();
@@ -130,6 +139,8 @@ void run_in_order(const PreparedGrid &grid, const RegionPlan &plan, const Genera
             }
             slot.rhombi.clear();
             slot.singular.clear();
+            add_counts(counts, slot.counts);
+            slot.counts = {};
             {
                 std::lock_guard lock(mutex);
                 slot.ready = false;
@@ -151,8 +162,9 @@ void run_in_order(const PreparedGrid &grid, const RegionPlan &plan, const Genera
 }
 
 void run_unordered(const PreparedGrid &grid, const RegionPlan &plan, const GenerateOptions &options,
-                   int threads, const RhombusSink &sink, GenerateResult &result)
+                   int threads, const RhombusSink &sink, GenerateResult &result, detail::SideCounts &counts)
 {
+    std::vector<detail::SideCounts> worker_counts(static_cast<std::size_t>(threads));
     std::atomic<std::uint64_t> next{0};
     std::atomic<std::uint64_t> done{0};
     std::atomic<std::uint64_t> rhombi{0};
@@ -177,7 +189,8 @@ void run_unordered(const PreparedGrid &grid, const RegionPlan &plan, const Gener
                     return;
                 }
                 detail::walk_unit(grid, plan, detail::unit_at(plan, i), batch,
-                                  singular[static_cast<std::size_t>(worker)], flush);
+                                  singular[static_cast<std::size_t>(worker)],
+                                  worker_counts[static_cast<std::size_t>(worker)], flush);
                 const std::uint64_t finished = ++done;
                 if (worker == 0 && options.progress) {
                     options.progress(static_cast<double>(finished) / static_cast<double>(plan.units));
@@ -208,6 +221,9 @@ void run_unordered(const PreparedGrid &grid, const RegionPlan &plan, const Gener
             result.singular_points.push_back(std::move(p));
         }
     }
+    for (const detail::SideCounts &c : worker_counts) {
+        add_counts(counts, c);
+    }
 }
 
 } // namespace
@@ -231,13 +247,17 @@ GenerateResult generate(const PreparedGrid &grid, const Region &region, const Ge
     const double most = std::min(static_cast<double>(plan.units), work / WORK_PER_THREAD);
     threads = static_cast<int>(std::clamp<double>(std::max(threads, 1), 1, std::max(1.0, most)));
     GenerateResult result;
+    detail::SideCounts counts;
     if (threads == 1) {
-        run_single(grid, plan, options, sink, result);
+        run_single(grid, plan, options, sink, result, counts);
     } else if (options.in_order) {
-        run_in_order(grid, plan, options, threads, sink, result);
+        run_in_order(grid, plan, options, threads, sink, result, counts);
     } else {
-        run_unordered(grid, plan, options, threads, sink, result);
+        run_unordered(grid, plan, options, threads, sink, result, counts);
     }
+    result.side_tests = counts.tests;
+    result.refined_side_tests = counts.refined;
+    result.exact_side_tests = counts.exact;
     std::sort(result.singular_points.begin(), result.singular_points.end(), singular_before);
     return result;
 }

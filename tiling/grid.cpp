@@ -1,4 +1,5 @@
 // The multigrid itself: defaults, checks, the prepared coefficients and the plain geometry.
+#include "private/side.h"
 #include "tiling.h"
 
 #include <cmath>
@@ -66,13 +67,13 @@ PreparedGrid prepare_grid(const Multigrid &grid)
     for (int k = 0; k < n; ++k) {
         prepared.vertex_key_steps.push_back(random() | 1U);
     }
-    prepared.pair_coefficients.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
+    prepared.pair_coefficients.resize(2 * static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) {
-            const Vec2 a = prepared.normals[static_cast<std::size_t>(i)];
-            const Vec2 b = prepared.normals[static_cast<std::size_t>(j)];
-            prepared.pair_coefficients[static_cast<std::size_t>(i * n + j)] =
-                static_cast<long double>(a.x) * b.y - static_cast<long double>(a.y) * b.x;
+            const detail::TwoDouble c = detail::cross_product(prepared.normals[static_cast<std::size_t>(i)],
+                                                              prepared.normals[static_cast<std::size_t>(j)]);
+            prepared.pair_coefficients[2 * static_cast<std::size_t>(i * n + j)] = c.hi;
+            prepared.pair_coefficients[2 * static_cast<std::size_t>(i * n + j) + 1] = c.lo;
         }
     }
     return prepared;
@@ -93,7 +94,7 @@ Vec2 crossing_point(const PreparedGrid &grid, int r, int s, double n_r, double n
 {
     const Vec2 er = grid.normals[static_cast<std::size_t>(r)];
     const Vec2 es = grid.normals[static_cast<std::size_t>(s)];
-    const long double cross = grid.pair_coefficients[static_cast<std::size_t>(r * grid.families + s)];
+    const long double cross = detail::pair_cross_long(grid, r, s);
     const long double u = static_cast<long double>(n_r) - grid.grid.offsets[static_cast<std::size_t>(r)];
     const long double v = static_cast<long double>(n_s) - grid.grid.offsets[static_cast<std::size_t>(s)];
     return {static_cast<double>((u * es.y - v * er.y) / cross),

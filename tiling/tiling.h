@@ -5,16 +5,22 @@
 // 2N-gon of C(N,2)·L² rhombi) and the cover of a rectangle of the tiling plane (every rhombus that meets
 // it, so the rectangle has no gap at its edges).
 //
-// Exactness: which rhombi exist and which corners they have never depends on a rounding. The side of a
-// crossing relative to a third line is decided by a filtered test: the double result is trusted
-// only when it is farther from the line than its proven error bound plus the tie tolerance; otherwise
-// one function of the three lines alone (the same whichever of their three crossings asks, evaluated
-// in extended precision) decides: within 2^-40 (relative to the lines' numbers and offsets) the three
-// lines meet there (a singular point; the rounding of cos and sin only moves lines that meet in the
-// grid the caller meant about 1e-16 apart), and the tie is broken as if the offsets were moved by a
-// generic infinitesimal amount (g_k + eps^(k+1)), which keeps the result a valid rhombus tiling;
-// beyond it, the sign of that function. Every singular point is reported once, with the lines through
-// it; a cover reports those whose 2m-gon meets the rectangle.
+// Exactness: which rhombi exist and which corners they have never depends on a rounding. The lines are
+// taken exactly as stored: normals e_k = (cos t_k, sin t_k) rounded to double and the double offsets,
+// one real arrangement of lines. Each side (K_k = ceil(lambda_k) at a crossing) is decided on it
+// exactly: the double value when it is farther from a whole number than a proven bound on its error,
+// else the sign of one function of the three lines in double-double arithmetic with an error bound,
+// else in exact integer arithmetic; only where three lines meet exactly is the tie broken, as if each
+// offset g_k were moved by eps^(k+1) for an infinitesimal eps. So every output is the dual of one real
+// arrangement: a valid rhombus tiling, whatever the grid.
+//
+// Singular points: a point is reported when a line of a third family passes within SINGULAR_DISTANCE of
+// the crossing of two lines (distance computed to far better than that out to the region limits), once,
+// from the crossing of its two lowest families, with every line that near; a cover reports those whose
+// 2m-gon meets the rectangle. Grids meant to be singular (directions k·pi/N with equal or rational
+// offsets) are found: rounding cos and sin moves their lines about 1e-16 per unit of line number apart.
+// Where a reported point is not an exact meeting of the stored lines, its rhombi are those of the
+// stored lines, decided exactly like any other.
 //
 // Precision: double throughout; rhombus positions are relative to the region's own origin (the centre
 // of the patch, or of the rectangle), so a patch far from the grid's origin or with 10^4 lines per
@@ -38,6 +44,8 @@ constexpr int MAX_FAMILIES = 256;
 // Two directions closer than this to parallel (|sin of their difference|) are refused: their crossings
 // would lie arbitrarily far away and their rhombi would be needles.
 constexpr double MIN_DIRECTION_SINE = 1e-6;
+// Lines passing this close to a crossing (edge units) make it a reported singular point.
+constexpr double SINGULAR_DISTANCE = 1e-9;
 
 struct Vec2 {
     double x;
@@ -66,7 +74,7 @@ struct PreparedGrid {
     int families = 0;
     std::vector<Vec2> normals;                   // e_k, also the edge vectors
     std::vector<std::uint64_t> vertex_key_steps; // key(K) = sum_k K_k·step_k (mod 2^64), random odd steps
-    std::vector<long double> pair_coefficients;  // private to the library: e_i x e_j at [i·N + j]
+    std::vector<double> pair_coefficients; // private to the library: e_i x e_j, hi and lo at 2(i·N + j)
 };
 PreparedGrid prepare_grid(const Multigrid &grid);
 
@@ -124,7 +132,7 @@ struct Rhombus {
     std::uint64_t key;  // vertex key of base; corner keys add vertex_key_steps[r] and/or [s]
     std::int16_t family_r;
     std::int16_t family_s;
-    bool singular; // its crossing lies on a third line: decided by the perturbation
+    bool singular; // a line of a third family passes within SINGULAR_DISTANCE of its crossing
 };
 
 // The four corners of a rhombus, in the order above.
@@ -169,6 +177,11 @@ struct GenerateResult {
     std::uint64_t rhombi = 0;                   // delivered to the sink
     std::vector<SingularPoint> singular_points; // sorted by family then line of their first two lines
     bool cancelled = false;
+    // Side tests by how they were decided: all, those the double value could not settle, and those of
+    // them that took exact integer arithmetic.
+    std::uint64_t side_tests = 0;
+    std::uint64_t refined_side_tests = 0;
+    std::uint64_t exact_side_tests = 0;
 };
 
 // Streams every rhombus of the region to the sink in batches (a batch never spans two units of work;

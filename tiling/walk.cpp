@@ -2,23 +2,19 @@
 // of every other family's lines, decided without trusting a rounding.
 //
 // At the crossing, lambda_k = x·e_k + g_k = a_k·n_r + b_k·n_s + c_k (e_k = a_k·e_r + b_k·e_s). Its
-// double value is trusted when it is farther from a whole number than `band`, which bounds its rounding
-// plus the tie tolerance below. Otherwise the triple of lines is judged by one function of the triple
-// alone (whichever of its three crossings asks): D = (n_i - g_i)·C_jk + (n_j - g_j)·C_ki + (n_k - g_k)·C_ij
-// for i < j < k and C_ij = e_i x e_j, in extended precision. |D| within TIE of zero: the three lines
-// meet (they do in the exact grid the caller meant; the rounding of cos and sin only moves them
-// apart by about 1e-16), and the side comes from moving each offset g_j by eps^(j+1). Otherwise the
-// sign of D gives the side. Both are the same for all three crossings of a triple, so the rhombi fit.
+// double value is trusted when it is farther from a whole number than `band`: twice a proven bound on
+// its error against the exact lambda_k of the stored lines, plus SINGULAR_DISTANCE, so that every line
+// that near is seen. Otherwise exact_side decides (private/side.h), the same way whichever of the
+// triple's three crossings asks, so the rhombi fit.
 #include "private/plan.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tiling::detail {
 
 namespace {
-
-constexpr long double TIE = 0x1p-40L; // relative to 1 + the magnitudes of the three lines and offsets
 
 struct Other {
     int k;
@@ -34,67 +30,40 @@ struct Tie {
     std::int64_t side; // the K chosen for the family: line or line + 1
 };
 
-long double cross(const PreparedGrid &grid, int i, int j)
-{
-    return grid.pair_coefficients[static_cast<std::size_t>(i * grid.families + j)];
-}
-
 long double offset(const PreparedGrid &grid, int k)
 {
     return grid.grid.offsets[static_cast<std::size_t>(k)];
 }
 
-// D of the three lines with families sorted ascending: one value whichever crossing asks.
-long double triple_determinant(const PreparedGrid &grid, Tie x, Tie y, Tie z)
-{
-    if (x.family > y.family) {
-        std::swap(x, y);
-    }
-    if (y.family > z.family) {
-        std::swap(y, z);
-    }
-    if (x.family > y.family) {
-        std::swap(x, y);
-    }
-    const auto term = [&](Tie t, int j, int k) {
-        return (static_cast<long double>(t.line) - offset(grid, t.family)) * cross(grid, j, k);
-    };
-    return term(x, y.family, z.family) + term(y, z.family, x.family) + term(z, x.family, y.family);
-}
+// Half an ulp of a double, and of a long double (which may be a double).
+constexpr long double UNIT_DOUBLE = 0x1p-53L;
+constexpr long double UNIT_LONG = std::numeric_limits<long double>::epsilon() / 2;
 
-// Sign of the permutation taking (r, s, k), r < s, to ascending order.
-int order_sign(int r, int s, int k)
+// The coefficients of family k at the pair (r, s) and the band of their double evaluation for lines
+// up to nmax in size. The cross products come within 2^-104 of their exact values, so the long double
+// a and b are within 5 long-double units of the exact ratios, c within 10 units of its terms; rounding
+// them to double adds one unit of a double; evaluating a·n_r + c + b·n_s in doubles rounds four times.
+Other other_family(const PreparedGrid &grid, int r, int s, int k, double nmax)
 {
-    return r < k && k < s ? -1 : 1;
-}
-
-// K_k at the crossing when the double value could not decide it; records a tie.
-std::int64_t careful_side(const PreparedGrid &grid, const RegionPlan &plan, int r, std::int64_t n_r, int s,
-                          std::int64_t n_s, int k, Tie *ties, int &tie_count)
-{
-    const long double crs = cross(grid, r, s);
-    const long double u = static_cast<long double>(n_r) - offset(grid, r);
-    const long double v = static_cast<long double>(n_s) - offset(grid, s);
-    const long double lambda = -(u * cross(grid, s, k) + v * cross(grid, k, r)) / crs + offset(grid, k);
-    const std::int64_t m = std::llround(lambda);
-    if (plan.clamp && (m < plan.line_first || m > plan.line_last)) {
-        return static_cast<std::int64_t>(std::ceil(lambda)); // either side clamps to the same value
-    }
-    const long double d = triple_determinant(grid, {r, n_r, 0}, {s, n_s, 0}, {k, m, 0});
-    const long double scale = 1 + std::abs(static_cast<long double>(n_r)) +
-                              std::abs(static_cast<long double>(n_s)) +
-                              std::abs(static_cast<long double>(m)) + std::abs(offset(grid, r)) +
-                              std::abs(offset(grid, s)) + std::abs(offset(grid, k));
-    if (std::abs(d) <= TIE * scale) {
-        // Moving g_j by eps^(j+1) moves lambda_k - m by eps_k - a_k·eps_r - b_k·eps_s: the lowest
-        // family among k and r decides (r < s).
-        const bool above = k < r || cross(grid, k, s) * crs < 0;
-        ties[tie_count++] = {k, m, above ? m + 1 : m};
-        return above ? m + 1 : m;
-    }
-    // lambda_k - m = -D(r, s, k) / C_rs.
-    const long double signed_d = order_sign(r, s, k) * d;
-    return signed_d * crs < 0 ? m + 1 : m;
+    const long double crs = pair_cross_long(grid, r, s);
+    const long double a = pair_cross_long(grid, k, s) / crs;
+    const long double b = pair_cross_long(grid, r, k) / crs;
+    const long double gr = offset(grid, r);
+    const long double gs = offset(grid, s);
+    const long double gk = offset(grid, k);
+    const long double c = gk - a * gr - b * gs;
+    const auto ad = static_cast<double>(a);
+    const auto bd = static_cast<double>(b);
+    const auto cd = static_cast<double>(c);
+    const long double ea = (UNIT_DOUBLE + 6 * UNIT_LONG) * std::abs(a);
+    const long double eb = (UNIT_DOUBLE + 6 * UNIT_LONG) * std::abs(b);
+    const long double ec_long = 10 * UNIT_LONG * (std::abs(gk) + std::abs(a * gr) + std::abs(b * gs));
+    const long double ec = UNIT_DOUBLE * (std::abs(c) + ec_long) + ec_long;
+    const long double magnitude = std::abs(ad) * nmax + std::abs(bd) * nmax + std::abs(cd);
+    const long double error = (ea + eb) * nmax + ec + 4.1L * UNIT_DOUBLE * magnitude;
+    // 2^-50: the rounding of ceil(lambda) - lambda and of 1 - band.
+    const long double band = 2 * error + 0x1p-50L + SINGULAR_DISTANCE;
+    return {k, ad, bd, cd, static_cast<double>(band), grid.normals[static_cast<std::size_t>(k)], 0, 0};
 }
 
 // Separating axis test of the rhombus base + [0,1]·er + [0,1]·es against the rectangle; touching counts.
@@ -207,32 +176,24 @@ bool row_span(const std::array<Vec2, 4> &polygon, Vec2 er, Vec2 es, double u, do
 }
 
 void walk_unit(const PreparedGrid &grid, const RegionPlan &plan, const Unit &unit,
-               std::vector<Rhombus> &batch, std::vector<SingularPoint> &singular, const Flush &flush)
+               std::vector<Rhombus> &batch, std::vector<SingularPoint> &singular, SideCounts &counts,
+               const Flush &flush)
 {
     const int r = unit.pair->r;
     const int s = unit.pair->s;
     const int n = grid.families;
     const Vec2 er = grid.normals[static_cast<std::size_t>(r)];
     const Vec2 es = grid.normals[static_cast<std::size_t>(s)];
-    const long double crs = cross(grid, r, s);
-    const double nmax = plan.line_bound;
     std::vector<Other> others;
     others.reserve(static_cast<std::size_t>(n));
     for (int k = 0; k < n; ++k) {
         if (k == r || k == s) {
             continue;
         }
-        const long double a = cross(grid, k, s) / crs;
-        const long double b = cross(grid, r, k) / crs;
-        const long double c = offset(grid, k) - a * offset(grid, r) - b * offset(grid, s);
-        const long double magnitude = std::abs(a) * nmax + std::abs(b) * nmax + std::abs(c) + 1;
-        const long double tie_scale =
-            1 + 3 * nmax + std::abs(offset(grid, r)) + std::abs(offset(grid, s)) + std::abs(offset(grid, k));
-        const long double band = 2 * TIE * tie_scale / std::abs(crs) + 0x1p-46L * magnitude;
-        others.push_back({k, static_cast<double>(a), static_cast<double>(b), static_cast<double>(c),
-                          static_cast<double>(band), grid.normals[static_cast<std::size_t>(k)],
-                          plan.reference[static_cast<std::size_t>(k)],
-                          grid.vertex_key_steps[static_cast<std::size_t>(k)]});
+        Other o = other_family(grid, r, s, k, plan.line_bound);
+        o.reference = plan.reference[static_cast<std::size_t>(k)];
+        o.step = grid.vertex_key_steps[static_cast<std::size_t>(k)];
+        others.push_back(o);
     }
     const std::int64_t ref_r = plan.reference[static_cast<std::size_t>(r)];
     const std::int64_t ref_s = plan.reference[static_cast<std::size_t>(s)];
@@ -258,6 +219,9 @@ void walk_unit(const PreparedGrid &grid, const RegionPlan &plan, const Unit &uni
         }
         first += unit.column_skip;
         last = std::min(last, first + unit.columns - 1);
+        if (last >= first) {
+            counts.tests += static_cast<std::uint64_t>(last - first + 1) * others.size();
+        }
         for (std::size_t i = 0; i < others.size(); ++i) {
             row_c[i] = others[i].a * static_cast<double>(n_r) + others[i].c;
         }
@@ -279,7 +243,13 @@ void walk_unit(const PreparedGrid &grid, const RegionPlan &plan, const Unit &uni
                 }
                 const double up = static_cast<double>(kk) - lambda; // in [0, 1)
                 if (up <= o.band || up >= 1 - o.band) {
-                    kk = careful_side(grid, plan, r, n_r, s, n_s, o.k, ties.data(), tie_count);
+                    const Side side = exact_side(grid, r, n_r, s, n_s, o.k, counts);
+                    kk = side.k;
+                    // A complete patch's lines stop at its edges: lines beyond are not there to meet.
+                    if (side.near &&
+                        (!plan.clamp || (side.line >= plan.line_first && side.line <= plan.line_last))) {
+                        ties[static_cast<std::size_t>(tie_count++)] = {o.k, side.line, side.k};
+                    }
                 }
                 if (plan.clamp) {
                     kk = std::clamp(kk, plan.line_first, plan.line_last + 1);

@@ -44,7 +44,7 @@ chmod +x "$work/bin/"*
 
 # Every package of the list but SDL; each case adds or removes from it.
 base=(cmake ninja-build g++ pkg-config git clang-14 libclang-rt-14-dev clang-format libgtest-dev
-  libbenchmark-dev libpng-dev libx11-dev libxtst-dev libcairo2-dev libgtk-4-dev libcli11-dev xvfb
+  libbenchmark-dev libpng-dev libx11-dev libxtst-dev libcairo2-dev libgtk-4-dev libcli11-dev libgmp-dev xvfb
   libc6 libsdl2-2.0-0 libcaca0)
 apt_line="install -y -qq --no-install-recommends"
 

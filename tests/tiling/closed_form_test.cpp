@@ -3,6 +3,7 @@
 #include "reference.h"
 #include "test_grids.h"
 #include "tiling.h"
+#include "tiling_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -18,108 +19,6 @@
 #include <tuple>
 
 namespace {
-
-// Every rhombus of a complete patch equals the closed form, each crossing comes once, and the
-// rhombi form a tiling of the 2N-gon: interior edges shared by two rhombi on opposite sides, 2NL
-// boundary edges, V - E + F = 1 and the area of the 2N-gon.
-testing::AssertionResult complete_patch_is_exact(const tiling::Multigrid &multigrid,
-                                                 const tiling::Region &region)
-{
-    const tiling::PreparedGrid grid = tiling::prepare_grid(multigrid);
-    const reference::Grid ref = reference::make_grid(multigrid);
-    const std::vector<tiling::Rhombus> rhombi = generate_all(grid, region);
-    const std::int64_t n = grid.families;
-    const std::int64_t lines = region.patch.lines;
-    const std::int64_t first = region.patch.first_line;
-    const long double centre = static_cast<long double>(first) + lines / 2.0L;
-    const auto fail = [&](const std::string &what) {
-        return testing::AssertionFailure() << what << " on " << describe(multigrid, region);
-    };
-    if (static_cast<std::int64_t>(rhombi.size()) != n * (n - 1) / 2 * lines * lines) {
-        return fail("rhombus count " + std::to_string(rhombi.size()));
-    }
-    std::set<std::tuple<int, int, std::int64_t, std::int64_t>> crossings;
-    std::map<std::pair<std::uint64_t, int>, int> edges; // (key of the start, family) -> sides seen
-    std::set<std::uint64_t> vertices;
-    long double area = 0;
-    for (const tiling::Rhombus &rh : rhombi) {
-        const int r = rh.family_r;
-        const int s = rh.family_s;
-        if (!(0 <= r && r < s && s < n) || rh.line_r < first || rh.line_r >= first + lines ||
-            rh.line_s < first || rh.line_s >= first + lines) {
-            return fail("crossing outside the patch");
-        }
-        if (!crossings.emplace(r, s, rh.line_r, rh.line_s).second) {
-            return fail("crossing twice");
-        }
-        const reference::Rhombus expected =
-            reference::rhombus(ref, r, rh.line_r, s, rh.line_s, true, first, first + lines, centre, 0, 0);
-        const long double error =
-            std::max(std::abs(rh.base.x - expected.base_x), std::abs(rh.base.y - expected.base_y));
-        if (error > 1e-9L || rh.index != expected.index) {
-            std::ostringstream out;
-            out << "rhombus (" << r << " " << rh.line_r << ", " << s << " " << rh.line_s << ") at "
-                << rh.base.x << "," << rh.base.y << " index " << rh.index << ", expected "
-                << static_cast<double>(expected.base_x) << "," << static_cast<double>(expected.base_y)
-                << " index " << expected.index;
-            return fail(out.str());
-        }
-        std::uint64_t key = 0;
-        for (std::int64_t k = 0; k < n; ++k) {
-            key += static_cast<std::uint64_t>(expected.k_vector[static_cast<std::size_t>(k)]) *
-                   grid.vertex_key_steps[static_cast<std::size_t>(k)];
-        }
-        if (key != rh.key) {
-            return fail("vertex key");
-        }
-        const std::uint64_t step_r = grid.vertex_key_steps[static_cast<std::size_t>(r)];
-        const std::uint64_t step_s = grid.vertex_key_steps[static_cast<std::size_t>(s)];
-        for (std::uint64_t v : {key, key + step_r, key + step_s, key + step_r + step_s}) {
-            vertices.insert(v);
-        }
-        // Bit 1: the rhombus lies on the positive side of the edge (as seen along the edge's
-        // family's normal turned by the other edge), bit 2: on the negative side.
-        const long double c = ref.cx[static_cast<std::size_t>(r)] * ref.cy[static_cast<std::size_t>(s)] -
-                              ref.cy[static_cast<std::size_t>(r)] * ref.cx[static_cast<std::size_t>(s)];
-        const int pos = c > 0 ? 1 : 2;
-        const int neg = 3 - pos;
-        for (const auto &[edge, bit] :
-             {std::pair{std::pair{key, r}, pos}, std::pair{std::pair{key + step_s, r}, neg},
-              std::pair{std::pair{key, s}, neg}, std::pair{std::pair{key + step_r, s}, pos}}) {
-            int &seen = edges[edge];
-            if ((seen & bit) != 0) {
-                return fail("an edge with two rhombi on one side (overlap)");
-            }
-            seen |= bit;
-        }
-        area += std::abs(c);
-    }
-    std::int64_t boundary = 0;
-    for (const auto &[edge, seen] : edges) {
-        boundary += seen != 3 ? 1 : 0;
-    }
-    if (boundary != 2 * n * lines) {
-        return fail("boundary edges " + std::to_string(boundary));
-    }
-    const std::int64_t euler = static_cast<std::int64_t>(vertices.size()) -
-                               static_cast<std::int64_t>(edges.size()) +
-                               static_cast<std::int64_t>(rhombi.size());
-    if (euler != 1) {
-        return fail("V - E + F = " + std::to_string(euler));
-    }
-    long double expected_area = 0;
-    for (std::int64_t i = 0; i < n; ++i) {
-        for (std::int64_t j = i + 1; j < n; ++j) {
-            expected_area +=
-                std::abs(std::sin(ref.t[static_cast<std::size_t>(j)] - ref.t[static_cast<std::size_t>(i)]));
-        }
-    }
-    expected_area *= static_cast<long double>(lines * lines);
-    if (std::abs(area - expected_area) > 1e-9L * expected_area) {
-        return fail("area");
-    }
-    return testing::AssertionSuccess();
-}
 
 TEST(CompletePatch, MatchesClosedFormOnRandomGrids)
 {

@@ -1,5 +1,7 @@
 #include "reference.h"
 
+#include <gmpxx.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -11,7 +13,7 @@ Grid make_grid(const tiling::Multigrid &grid)
     Grid out;
     out.n = static_cast<int>(grid.directions.size());
     for (int k = 0; k < out.n; ++k) {
-        const long double t = grid.directions[static_cast<std::size_t>(k)];
+        const double t = grid.directions[static_cast<std::size_t>(k)];
         out.t.push_back(t);
         out.cx.push_back(std::cos(t));
         out.cy.push_back(std::sin(t));
@@ -46,29 +48,84 @@ long double lambda(const Grid &grid, int r, long double n_r, int s, long double 
     return x * grid.cx[uk] + y * grid.cy[uk] + grid.g[uk];
 }
 
+namespace {
+
+mpq_class exact(long double value)
+{
+    return mpq_class(static_cast<double>(value)); // every stored value is a double
+}
+
+// lambda_k - m at the crossing, exactly, and its derivatives by the offsets g_r, g_s, g_k.
+struct Exact {
+    mpq_class difference;
+    mpq_class by_r, by_s, by_k;
+};
+
+Exact exact_lambda(const Grid &grid, int r, std::int64_t n_r, int s, std::int64_t n_s, int k, std::int64_t m)
+{
+    const auto ur = static_cast<std::size_t>(r);
+    const auto us = static_cast<std::size_t>(s);
+    const auto uk = static_cast<std::size_t>(k);
+    const mpq_class xr = exact(grid.cx[ur]), yr = exact(grid.cy[ur]);
+    const mpq_class xs = exact(grid.cx[us]), ys = exact(grid.cy[us]);
+    const mpq_class xk = exact(grid.cx[uk]), yk = exact(grid.cy[uk]);
+    const mpq_class det = xr * ys - yr * xs;
+    const mpq_class a = mpq_class(n_r) - exact(grid.g[ur]);
+    const mpq_class b = mpq_class(n_s) - exact(grid.g[us]);
+    // x·e_r = a, x·e_s = b by Cramer's rule; lambda_k = x·e_k + g_k.
+    const mpq_class x = (a * ys - b * yr) / det;
+    const mpq_class y = (xr * b - xs * a) / det;
+    Exact out;
+    out.difference = x * xk + y * yk + exact(grid.g[uk]) - mpq_class(m);
+    // d lambda_k / d g_r = -d(x·e_k)/da, and so on.
+    out.by_r = -((ys * xk - xs * yk) / det);
+    out.by_s = -((xr * yk - yr * xk) / det);
+    out.by_k = 1;
+    return out;
+}
+
+// The sign of lambda_k - m with every offset g_j moved by eps^(j+1): the exact sign, or at a tie the
+// sign of the derivative by the lowest family's offset.
+int perturbed_sign(const Grid &grid, int r, std::int64_t n_r, int s, std::int64_t n_s, int k, std::int64_t m)
+{
+    const Exact e = exact_lambda(grid, r, n_r, s, n_s, k, m);
+    if (sgn(e.difference) != 0) {
+        return sgn(e.difference);
+    }
+    std::vector<std::pair<int, const mpq_class *>> by_family = {{r, &e.by_r}, {s, &e.by_s}, {k, &e.by_k}};
+    std::sort(by_family.begin(), by_family.end());
+    for (const auto &[family, derivative] : by_family) {
+        if (sgn(*derivative) != 0) {
+            return sgn(*derivative);
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
 std::int64_t side(const Grid &grid, int r, std::int64_t n_r, int s, std::int64_t n_s, int k)
 {
     const long double l = lambda(grid, r, static_cast<long double>(n_r), s, static_cast<long double>(n_s), k);
     const long double m = std::round(l);
-    if (std::abs(l - m) > TIE) {
-        return static_cast<std::int64_t>(std::ceil(l));
+    if (std::abs(l - m) > 1e-6L) {
+        return static_cast<std::int64_t>(std::ceil(l)); // long double is far better than this
     }
-    // Moving g_j to g_j + eps^(j+1) moves lambda_k - m by eps_k - a·eps_r - b·eps_s, where
-    // e_k = a·e_r + b·e_s; the largest (lowest family) term decides. With r < s that is k or r.
-    const int lo = std::min(r, s);
-    const int hi = std::max(r, s);
-    bool above = false;
-    if (k < lo) {
-        above = true;
-    } else {
-        // a for the lower family of the pair.
-        const auto ul = static_cast<std::size_t>(lo);
-        const auto uh = static_cast<std::size_t>(hi);
-        const auto uk = static_cast<std::size_t>(k);
-        const long double a = std::sin(grid.t[uh] - grid.t[uk]) / std::sin(grid.t[uh] - grid.t[ul]);
-        above = a < 0;
+    // K_k is the least whole number not below lambda_k.
+    auto kk = static_cast<std::int64_t>(m) - 1;
+    while (perturbed_sign(grid, r, n_r, s, n_s, k, kk) > 0) {
+        ++kk;
     }
-    return static_cast<std::int64_t>(m) + (above ? 1 : 0);
+    return kk;
+}
+
+bool near(const Grid &grid, int r, std::int64_t n_r, int s, std::int64_t n_s, int k, std::int64_t m)
+{
+    const long double l = lambda(grid, r, static_cast<long double>(n_r), s, static_cast<long double>(n_s), k);
+    if (std::abs(l - static_cast<long double>(m)) > 1e-6L) {
+        return false;
+    }
+    return abs(exact_lambda(grid, r, n_r, s, n_s, k, m).difference) <= mpq_class(tiling::SINGULAR_DISTANCE);
 }
 
 Rhombus rhombus(const Grid &grid, int r, std::int64_t n_r, int s, std::int64_t n_s, bool clamp,
@@ -105,9 +162,9 @@ std::vector<Point> singular_points(const Grid &grid, std::int64_t first_line, st
                         }
                         const long double l = lambda(grid, r, static_cast<long double>(n_r), s,
                                                      static_cast<long double>(n_s), k);
-                        const long double m = std::round(l);
-                        if (std::abs(l - m) <= TIE && m >= first_line && m < first_line + lines) {
-                            p.lines.push_back({k, static_cast<std::int64_t>(m)});
+                        const auto m = static_cast<std::int64_t>(std::round(l));
+                        if (m >= first_line && m < first_line + lines && near(grid, r, n_r, s, n_s, k, m)) {
+                            p.lines.push_back({k, m});
                         }
                     }
                     if (p.lines.size() < 3) {

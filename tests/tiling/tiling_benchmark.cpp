@@ -1,13 +1,16 @@
 // Rhombi per second of the tiling library, one core and every core, for N = 5, 10 and 64 from 10^3 to
 // 10^7 rhombi, complete patches and covers. The sink sums a coordinate and the vertex index of every
 // rhombus so nothing is optimised away. max_rss_mb is the process's peak so far (the benchmarks run
-// from small to large, so it shows the growth; run one size alone for its own peak).
+// from small to large, so it shows the growth; run one size alone for its own peak). refined_share and
+// exact_share: the side tests the double value left to the refined path, and those of them that took
+// exact integer arithmetic, per side test.
 #include "tiling.h"
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -73,6 +76,7 @@ void generate_rhombi(benchmark::State &state)
     options.in_order = state.range(4) != 0;
     std::vector<Sum> sums(static_cast<std::size_t>(threads));
     std::uint64_t rhombi = 0;
+    std::uint64_t side_tests = 0, refined = 0, exact = 0;
     for (auto _ : state) {
         const tiling::GenerateResult result =
             tiling::generate(grid, region, options, [&](int worker, std::span<const tiling::Rhombus> batch) {
@@ -83,6 +87,9 @@ void generate_rhombi(benchmark::State &state)
                 }
             });
         rhombi += result.rhombi;
+        side_tests += result.side_tests;
+        refined += result.refined_side_tests;
+        exact += result.exact_side_tests;
     }
     for (const Sum &s : sums) {
         benchmark::DoNotOptimize(s.x);
@@ -95,6 +102,9 @@ void generate_rhombi(benchmark::State &state)
         benchmark::Counter(static_cast<double>(rhombi) / threads, benchmark::Counter::kIsRate);
     state.counters["threads"] = threads;
     state.counters["max_rss_mb"] = max_rss_mb();
+    const double tests = static_cast<double>(std::max<std::uint64_t>(side_tests, 1));
+    state.counters["refined_share"] = static_cast<double>(refined) / tests;
+    state.counters["exact_share"] = static_cast<double>(exact) / tests;
 }
 
 // Arguments: N, log10 of the rhombus target, cover (1) or complete patch (0), one core (1) or all (0),

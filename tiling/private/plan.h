@@ -3,6 +3,7 @@
 // of the output; their boundaries depend on the region only, never on the thread count.
 #pragma once
 
+#include "private/side.h"
 #include "tiling.h"
 
 #include <array>
@@ -57,10 +58,11 @@ Unit unit_at(const RegionPlan &plan, std::uint64_t index);
 
 // Walks one unit in order (rows ascending, then n_s ascending), handing full batches to flush and the
 // rest at the end (with an empty flush, the whole unit stays in batch); appends the singular points
-// the unit reports.
+// the unit reports and adds its side tests to counts.
 constexpr std::size_t BATCH = 4096;
 using Flush = std::function<void(std::vector<Rhombus> &batch)>;
 void walk_unit(const PreparedGrid &grid, const RegionPlan &plan, const Unit &unit,
-               std::vector<Rhombus> &batch, std::vector<SingularPoint> &singular, const Flush &flush);
+               std::vector<Rhombus> &batch, std::vector<SingularPoint> &singular, SideCounts &counts,
+               const Flush &flush);
 
 } // namespace tiling::detail
