@@ -70,6 +70,44 @@ struct SvgUnits {
     }
 };
 
+// value in decimal at at; returns the end. What std::to_chars writes, inlined into the writer's loop
+// and in 32-bit steps below 10^9 (every position of a picture up to 32768 pixels at a unit of 1e-4
+// pixel).
+char *decimal(char *at, std::int64_t value)
+{
+    static constexpr char PAIRS[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    if (value < 0) {
+        *at++ = '-';
+    }
+    std::uint64_t magnitude =
+        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    if (magnitude >= 1'000'000'000) {
+        return std::to_chars(at, at + 20, magnitude).ptr;
+    }
+    auto v = static_cast<std::uint32_t>(magnitude);
+    int digits = 1;
+    for (std::uint32_t bound = 10; digits < 9 && v >= bound; bound *= 10) {
+        ++digits;
+    }
+    char *end = at + digits;
+    char *p = end;
+    while (v >= 100) {
+        std::uint32_t pair = v % 100;
+        v /= 100;
+        p -= 2;
+        std::memcpy(p, PAIRS + 2 * pair, 2);
+    }
+    if (v >= 10) {
+        std::memcpy(p - 2, PAIRS + 2 * v, 2);
+    } else {
+        p[-1] = static_cast<char>('0' + v);
+    }
+    return end;
+}
+
 // Copies a string literal without its terminating zero; returns the end.
 template <std::size_t N> char *put(char *at, const char (&text)[N])
 {
@@ -167,11 +205,11 @@ GenerateResult write_svg(std::FILE *stream, const PictureJob &job)
                 Vec2 p = map.point(rhombus.base);
                 char *at = out.room(USE_LINE_BYTES);
                 at = put(at, "<use xlink:href=\"#p");
-                at = std::to_chars(at, at + 12, rhombus.family_r * n + rhombus.family_s).ptr;
+                at = decimal(at, rhombus.family_r * n + rhombus.family_s);
                 at = put(at, "\" x=\"");
-                at = std::to_chars(at, at + 21, units(p.x)).ptr;
+                at = decimal(at, units(p.x));
                 at = put(at, "\" y=\"");
-                at = std::to_chars(at, at + 21, units(p.y)).ptr;
+                at = decimal(at, units(p.y));
                 if (per_rhombus_fill) {
                     at = put(at, "\" fill=\"");
                     const std::string &fill =
