@@ -9,7 +9,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config git
   clang-14 libclang-rt-14-dev clang-format
   libgtest-dev libbenchmark-dev libpng-dev libx11-dev libxtst-dev
-  libcairo2-dev libgtk-4-dev libcli11-dev libgmp-dev
+  libcairo2-dev libgtk-4-dev libadwaita-1-dev libcli11-dev libgmp-dev appstream
   xvfb
 )
 

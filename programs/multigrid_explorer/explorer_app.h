@@ -1,12 +1,13 @@
-// The explorer's window: the side panel of controls, the drawing area and the status bar, wired to
-// the toolkit-free state. Everything here runs on GTK's main thread; pictures come from the view
-// worker and are handed over through the main loop.
+// The explorer's window: the header bar, the side panel of controls, the drawing area and the status
+// bar, forwarding every event to the toolkit-free model and doing what it answers. Everything here
+// runs on GTK's main thread; pictures come from the view worker and are handed over through the main
+// loop.
 #pragma once
 
-#include "explorer_state.h"
-#include "grid_overlay.h"
+#include "explorer_model.h"
 #include "view_worker.h"
 
+#include <adwaita.h>
 #include <gtk/gtk.h>
 
 #include <memory>
@@ -15,7 +16,8 @@
 
 namespace explorer {
 
-enum class ViewMode { tiling, grid, crossings, overlay, side_by_side };
+constexpr const char *APPLICATION_ID = "org.multigrid.Explorer";
+constexpr const char *PROGRAM_TITLE = "Multigrid Explorer";
 
 struct StartOptions {
     tiling::TilingParameters parameters; // the picture options, view fields cleared
@@ -29,26 +31,21 @@ struct Explorer {
     explicit Explorer(const StartOptions &start);
 
     StartOptions start;
-    ParameterHistory history;
-    View view;
-    ViewMode mode = ViewMode::tiling;
-    Selection hover;
-    Selection selected;
-    ConstructionWalk walk;
-    double walk_speed = 20; // rhombi per second
-    std::uint64_t random_seed = 1;
+    ExplorerModel model;
 
     GtkApplication *application = nullptr;
     GtkWindow *window = nullptr;
     GtkWidget *area = nullptr;
     GtkLabel *status = nullptr;
-    std::string status_note; // a message shown until the next change
+    GtkLabel *title = nullptr; // the header bar's
+    GtkWindow *shortcuts_window = nullptr;
 
     // Side panel.
+    GtkWidget *panel = nullptr;
     GtkSpinButton *families = nullptr;
     GtkBox *offset_rows = nullptr;
     std::vector<GtkRange *> offset_sliders;
-    std::vector<GtkSpinButton *> offset_entries;
+    std::vector<GtkEntry *> offset_entries;
     GtkLabel *offset_sum = nullptr;
     GtkSpinButton *seed = nullptr;
     GtkDropDown *preset = nullptr;
@@ -60,28 +57,29 @@ struct Explorer {
     GtkDropDown *view_mode = nullptr;
     GtkButton *play = nullptr;
     GtkRange *speed = nullptr;
+    GtkLabel *legend = nullptr;
     bool updating_controls = false; // set while the panel is being made to show the state
 
     // The picture on screen and the view it was made for; the area shows it moved and scaled to
     // the current view until the worker delivers the next one.
     std::unique_ptr<ViewPicture> picture;
     cairo_surface_t *image = nullptr;
-    View picture_view;                   // the view the picture was made for
-    std::vector<int> construction;       // the walk's order of picture->rhombi
-    std::vector<int> hover_ribbon;       // rhombi of the hovered line's ribbon
-    std::vector<int> selected_ribbon;    // rhombi of the selected line's ribbon
-    Vec2 pointer = {-1, -1};             // last pointer position in the area
-    double moved_at = 0;                 // input time of the last pan or zoom not yet on screen
-    std::vector<LineSegment> grid_lines; // for the current view
-    std::uint64_t generation = 0;        // of the newest request
+    View picture_view;            // the view the picture was made for, in the area's (logical) pixels
+    int picture_scale = 1;        // device pixels per logical pixel of the picture
+    Vec2 pointer = {-1, -1};      // in the area; -1 when outside
+    double moved_at = 0;          // input time of the last pan or zoom not yet on screen
+    std::uint64_t generation = 0; // of the newest request
     std::uint64_t traced_generation = 0;
     bool frame_pending_trace = false;
+    bool opened = false; // the first picture was shown
     double drag_last_x = 0;
     double drag_last_y = 0;
-    bool dragged = false; // the button went down and moved: its release is no click
+    bool dragged = false;        // the button went down and moved: its release is no click
+    bool press_had_focus = true; // the area had the keyboard when the button went down
     double pinch_scale = 1;
     guint walk_tick = 0;
     gint64 walk_last_time = 0;
+    std::string shown_status;
 
     std::unique_ptr<ViewWorker> worker;
     bool closing = false; // the window is gone: finished pictures are dropped
@@ -90,24 +88,22 @@ struct Explorer {
 // Builds the window for the application and shows it.
 void build_window(Explorer &explorer, GtkApplication *application);
 
-// The picture's parameters as the current state and view say (what export and the command line use).
-tiling::TilingParameters current_view_parameters(const Explorer &explorer);
-// The width of the part of the area that shows the tiling (half of it side by side).
-int tiling_width(const Explorer &explorer);
+// Does what the model asked after an action or an event.
+void handle(Explorer &explorer, const Effects &effects);
 
 // Asks the worker for a new picture of the current state; event_time is when the input came.
 void request_picture(Explorer &explorer, double event_time);
 // Makes the panel, the title and the status bar show the state.
 void show_state(Explorer &explorer);
 void update_status(Explorer &explorer);
-// A parameter edit from any control or shortcut: recorded for undo, then drawn.
-void change_parameters(Explorer &explorer, const tiling::TilingParameters &next,
-                       const std::string &merge_key = "");
+// The window is going: no picture is installed and no widget touched from now on.
+void shut_down(Explorer &explorer);
+
+// Starts the frame-clock ticks of a walk that plays.
+void start_walk_ticks(Explorer &explorer);
 
 // The drawing area: its draw function and its pointer controllers.
 void attach_view_area(Explorer &explorer, GtkWidget *area);
-// The construction walk's order for the picture on screen, worked out when first needed.
-void ensure_construction(Explorer &explorer);
 // A finished picture from the worker, on the main thread.
 void install_picture(Explorer &explorer, std::unique_ptr<ViewPicture> picture);
 

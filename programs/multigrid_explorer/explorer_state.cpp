@@ -149,21 +149,6 @@ void set_all_offsets(tiling::TilingParameters &parameters, double offset)
     parameters.random_offsets_seed.reset();
 }
 
-void set_family_count(tiling::TilingParameters &parameters, const std::vector<double> &actual_offsets,
-                      int families)
-{
-    const bool one_value = parameters.offsets.size() == 1 && !parameters.random_offsets_seed;
-    parameters.families = families;
-    // Directions given one per family no longer fit: back to the regular k·180/N.
-    if (!parameters.directions_degrees.empty() &&
-        parameters.directions_degrees.size() != static_cast<std::size_t>(families)) {
-        parameters.directions_degrees.clear();
-    }
-    if (!one_value) {
-        spell_out(parameters, actual_offsets);
-    }
-}
-
 OffsetSum offset_sum(const std::vector<double> &offsets)
 {
     OffsetSum result;

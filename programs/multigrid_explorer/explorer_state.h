@@ -75,9 +75,6 @@ bool same_parameters(const tiling::TilingParameters &a, const tiling::TilingPara
 void set_family_offset(tiling::TilingParameters &parameters, const std::vector<double> &actual_offsets,
                        int family, double offset);
 void set_all_offsets(tiling::TilingParameters &parameters, double offset);
-// Sets the number of families; families that remain keep their offsets, new ones get 0.
-void set_family_count(tiling::TilingParameters &parameters, const std::vector<double> &actual_offsets,
-                      int families);
 
 // The sum of the offsets, and whether it is a whole number within WHOLE_SUM_TOLERANCE: typed decimals
 // such as 0.2 are not exact in binary, so five of them sum to 1 only within a few units in the last

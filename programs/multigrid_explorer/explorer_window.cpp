@@ -1,45 +1,29 @@
-// The window, its side panel and its actions. Every control and shortcut ends in change_parameters
-// (an undoable edit) or in a view change; show_state makes the panel agree with the state again.
+// The window: header bar and menu, side panel and actions. Every control and shortcut ends in a call
+// to the model; handle() does what it answers, and show_state makes the panel agree with the model.
 #include "explorer_app.h"
 #include "picture_output.h"
 #include "shortcuts.h"
 
 #include <cmath>
 #include <cstdio>
-#include <random>
 
 namespace explorer {
 
 namespace {
 
 constexpr int PANEL_WIDTH = 300;
-constexpr int MAX_EXPLORER_FAMILIES = 64;
 constexpr double OFFSET_RANGE = 1; // the sliders cover [-1, 1]; the entries take any value
-constexpr const char *COLOUR_MODES[] = {"shape", "pair", "orientation", "vertex-index", nullptr};
-constexpr const char *VIEW_MODES[] = {"tiling",  "grid lines",   "crossings",
-                                      "overlay", "side by side", nullptr};
+constexpr double OFFSET_STEP = 0.01;
+constexpr const char *VERSION = "1.0";
 
 Explorer *of(gpointer data)
 {
     return static_cast<Explorer *>(data);
 }
 
-std::vector<double> actual_offsets(const tiling::TilingParameters &parameters)
+int family_of(gpointer widget)
 {
-    return tiling::make_multigrid(parameters).offsets;
-}
-
-std::string window_title(const tiling::TilingParameters &parameters)
-{
-    std::string title = "multigrid_explorer: ";
-    if (!parameters.preset.empty()) {
-        title += parameters.preset + ", ";
-    }
-    title += std::to_string(parameters.families) + " families";
-    if (parameters.lines > 0) {
-        title += ", " + std::to_string(parameters.lines) + " lines";
-    }
-    return title;
+    return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(widget), "family"));
 }
 
 void on_offset_slider(GtkRange *range, gpointer data)
@@ -48,22 +32,29 @@ void on_offset_slider(GtkRange *range, gpointer data)
     if (explorer.updating_controls) {
         return;
     }
-    const int family = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(range), "family"));
-    tiling::TilingParameters next = explorer.history.current();
-    set_family_offset(next, actual_offsets(next), family, gtk_range_get_value(range));
-    change_parameters(explorer, next, "offset " + std::to_string(family));
+    const double value = slider_offset(gtk_range_get_value(range), OFFSET_STEP);
+    const int family = family_of(range);
+    handle(explorer, explorer.model.set_offset(family, value, "offset " + std::to_string(family)));
 }
 
-void on_offset_entry(GtkSpinButton *entry, gpointer data)
+void apply_offset_entry(Explorer &explorer, GtkEntry *entry)
 {
-    Explorer &explorer = *of(data);
-    if (explorer.updating_controls) {
+    if (explorer.updating_controls || explorer.closing) {
         return;
     }
-    const int family = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(entry), "family"));
-    tiling::TilingParameters next = explorer.history.current();
-    set_family_offset(next, actual_offsets(next), family, gtk_spin_button_get_value(entry));
-    change_parameters(explorer, next, "offset " + std::to_string(family));
+    const char *text = gtk_editable_get_text(GTK_EDITABLE(entry));
+    handle(explorer, explorer.model.set_offset_text(family_of(entry), text));
+}
+
+void on_offset_activate(GtkEntry *entry, gpointer data)
+{
+    apply_offset_entry(*of(data), entry);
+}
+
+void on_offset_focus_leave(GtkEventControllerFocus *controller, gpointer data)
+{
+    apply_offset_entry(*of(data),
+                       GTK_ENTRY(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller))));
 }
 
 // One slider and one exact entry per family; rebuilt when the number of families changes.
@@ -83,52 +74,56 @@ void rebuild_offset_rows(Explorer &explorer, int families)
         GtkWidget *label = gtk_label_new(std::to_string(k).c_str());
         gtk_label_set_width_chars(GTK_LABEL(label), 3);
         GtkWidget *slider =
-            gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, -OFFSET_RANGE, OFFSET_RANGE, 0.01);
+            gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, -OFFSET_RANGE, OFFSET_RANGE, OFFSET_STEP);
         gtk_scale_set_draw_value(GTK_SCALE(slider), FALSE);
         gtk_widget_set_hexpand(slider, TRUE);
-        GtkWidget *entry = gtk_spin_button_new_with_range(-1e6, 1e6, 0.01);
-        gtk_spin_button_set_digits(GTK_SPIN_BUTTON(entry), 6);
+        GtkWidget *entry = gtk_entry_new();
         gtk_editable_set_width_chars(GTK_EDITABLE(entry), 8);
+        // Undo is the window's: the entry's own would blank the field behind the grid's back.
+        gtk_editable_set_enable_undo(GTK_EDITABLE(entry), FALSE);
         g_object_set_data(G_OBJECT(slider), "family", GINT_TO_POINTER(k));
         g_object_set_data(G_OBJECT(entry), "family", GINT_TO_POINTER(k));
         g_signal_connect(slider, "value-changed", G_CALLBACK(on_offset_slider), &explorer);
-        g_signal_connect(entry, "value-changed", G_CALLBACK(on_offset_entry), &explorer);
+        g_signal_connect(entry, "activate", G_CALLBACK(on_offset_activate), &explorer);
+        GtkEventController *focus = gtk_event_controller_focus_new();
+        g_signal_connect(focus, "leave", G_CALLBACK(on_offset_focus_leave), &explorer);
+        gtk_widget_add_controller(entry, focus);
         gtk_box_append(GTK_BOX(row), label);
         gtk_box_append(GTK_BOX(row), slider);
         gtk_box_append(GTK_BOX(row), entry);
         gtk_box_append(explorer.offset_rows, row);
         explorer.offset_sliders.push_back(GTK_RANGE(slider));
-        explorer.offset_entries.push_back(GTK_SPIN_BUTTON(entry));
+        explorer.offset_entries.push_back(GTK_ENTRY(entry));
     }
 }
 
 void on_families(GtkSpinButton *button, gpointer data)
 {
     Explorer &explorer = *of(data);
-    if (explorer.updating_controls) {
-        return;
+    if (!explorer.updating_controls) {
+        handle(explorer, explorer.model.set_families(gtk_spin_button_get_value_as_int(button)));
     }
-    tiling::TilingParameters next = explorer.history.current();
-    set_family_count(next, actual_offsets(next), gtk_spin_button_get_value_as_int(button));
-    change_parameters(explorer, next);
 }
 
 void on_equal(GtkButton *, gpointer data)
 {
-    Explorer &explorer = *of(data);
-    tiling::TilingParameters next = explorer.history.current();
-    const std::vector<double> offsets = actual_offsets(next);
-    set_all_offsets(next, offsets.empty() ? 0 : offsets[0]);
-    change_parameters(explorer, next);
+    handle(*of(data), of(data)->model.set_all_offsets_equal());
 }
 
 void on_random(GtkButton *, gpointer data)
 {
     Explorer &explorer = *of(data);
-    tiling::TilingParameters next = explorer.history.current();
-    next.random_offsets_seed = static_cast<std::uint64_t>(gtk_spin_button_get_value(explorer.seed));
-    next.offsets.clear();
-    change_parameters(explorer, next);
+    handle(explorer, explorer.model.set_random_offsets(
+                         static_cast<std::uint64_t>(gtk_spin_button_get_value(explorer.seed))));
+}
+
+void on_seed(GtkSpinButton *button, gpointer data)
+{
+    Explorer &explorer = *of(data);
+    if (!explorer.updating_controls) {
+        handle(explorer,
+               explorer.model.set_seed(static_cast<std::uint64_t>(gtk_spin_button_get_value(button))));
+    }
 }
 
 void on_preset(GObject *, gpointer, gpointer data)
@@ -142,214 +137,174 @@ void on_preset(GObject *, gpointer, gpointer data)
     if (chosen == 0 || chosen > all.size()) {
         return; // "(none)": nothing to apply
     }
-    std::string error;
-    tiling::TilingParameters grid;
-    if (!parse_parameters({"multigrid_explorer", "--preset", all[chosen - 1].name}, grid, error)) {
-        explorer.status_note = error;
-        update_status(explorer);
-        return;
-    }
-    // The preset's grid; the patch and the drawing stay as they are.
-    tiling::TilingParameters next = explorer.history.current();
-    next.preset = grid.preset;
-    next.families = grid.families;
-    next.directions_degrees = grid.directions_degrees;
-    next.offsets = grid.offsets;
-    next.random_offsets_seed = grid.random_offsets_seed;
-    change_parameters(explorer, next);
+    handle(explorer, explorer.model.choose_preset(all[chosen - 1].name));
 }
 
 void on_fill_view(GtkCheckButton *button, gpointer data)
 {
     Explorer &explorer = *of(data);
-    if (explorer.updating_controls) {
-        return;
+    if (!explorer.updating_controls) {
+        handle(explorer, explorer.model.set_fill_view(gtk_check_button_get_active(button)));
     }
-    tiling::TilingParameters next = explorer.history.current();
-    next.lines = gtk_check_button_get_active(button) ? 0 : gtk_spin_button_get_value_as_int(explorer.lines);
-    change_parameters(explorer, next);
 }
 
 void on_lines(GtkSpinButton *button, gpointer data)
 {
     Explorer &explorer = *of(data);
-    if (explorer.updating_controls || gtk_check_button_get_active(explorer.fill_view)) {
-        return;
+    if (!explorer.updating_controls) {
+        handle(explorer, explorer.model.set_lines(gtk_spin_button_get_value_as_int(button)));
     }
-    tiling::TilingParameters next = explorer.history.current();
-    next.lines = gtk_spin_button_get_value_as_int(button);
-    change_parameters(explorer, next, "lines");
 }
 
 void on_colour(GObject *, gpointer, gpointer data)
 {
     Explorer &explorer = *of(data);
-    if (explorer.updating_controls) {
-        return;
+    if (!explorer.updating_controls) {
+        handle(explorer, explorer.model.set_colour(
+                             static_cast<tiling::ColourMode>(gtk_drop_down_get_selected(explorer.colour))));
     }
-    tiling::TilingParameters next = explorer.history.current();
-    next.style.colour = static_cast<tiling::ColourMode>(gtk_drop_down_get_selected(explorer.colour));
-    change_parameters(explorer, next);
 }
 
 void on_palette(GObject *, gpointer, gpointer data)
 {
     Explorer &explorer = *of(data);
-    if (explorer.updating_controls) {
-        return;
-    }
     const std::vector<std::string> names = palette_names();
     const guint chosen = gtk_drop_down_get_selected(explorer.palette);
-    if (chosen >= names.size()) {
-        return;
+    if (!explorer.updating_controls && chosen < names.size()) {
+        handle(explorer, explorer.model.set_palette(names[chosen]));
     }
-    tiling::TilingParameters next = explorer.history.current();
-    next.style.palette = names[chosen];
-    change_parameters(explorer, next);
 }
 
 void on_stroke(GtkCheckButton *button, gpointer data)
 {
     Explorer &explorer = *of(data);
-    if (explorer.updating_controls) {
-        return;
+    if (!explorer.updating_controls) {
+        handle(explorer, explorer.model.set_stroke(gtk_check_button_get_active(button)));
     }
-    tiling::TilingParameters next = explorer.history.current();
-    next.style.stroke = gtk_check_button_get_active(button);
-    change_parameters(explorer, next);
-}
-
-void set_mode(Explorer &explorer, ViewMode mode)
-{
-    const bool resize = (mode == ViewMode::side_by_side) != (explorer.mode == ViewMode::side_by_side);
-    explorer.mode = mode;
-    explorer.hover = {};
-    show_state(explorer);
-    if (resize) {
-        request_picture(explorer, monotonic_seconds());
-    }
-    gtk_widget_queue_draw(explorer.area);
 }
 
 void on_view_mode(GObject *, gpointer, gpointer data)
 {
     Explorer &explorer = *of(data);
-    if (explorer.updating_controls) {
-        return;
+    const guint chosen = gtk_drop_down_get_selected(explorer.view_mode);
+    if (!explorer.updating_controls && chosen < view_modes().size()) {
+        handle(explorer, explorer.model.set_mode(view_modes()[chosen].mode));
     }
-    set_mode(explorer, static_cast<ViewMode>(gtk_drop_down_get_selected(explorer.view_mode)));
-}
-
-gboolean walk_tick(GtkWidget *, GdkFrameClock *clock, gpointer data)
-{
-    Explorer &explorer = *of(data);
-    const gint64 now = gdk_frame_clock_get_frame_time(clock);
-    const double seconds =
-        explorer.walk_last_time == 0 ? 0 : static_cast<double>(now - explorer.walk_last_time) / 1e6;
-    explorer.walk_last_time = now;
-    if (explorer.walk.advance(seconds, explorer.walk_speed)) {
-        gtk_widget_queue_draw(explorer.area);
-        update_status(explorer);
-    }
-    if (!explorer.walk.playing()) {
-        explorer.walk_tick = 0;
-        show_state(explorer);
-        return G_SOURCE_REMOVE;
-    }
-    return G_SOURCE_CONTINUE;
-}
-
-void toggle_play(Explorer &explorer)
-{
-    ensure_construction(explorer);
-    if (explorer.walk.playing()) {
-        explorer.walk.pause();
-    } else {
-        explorer.walk.play();
-        if (explorer.walk.playing() && explorer.walk_tick == 0) {
-            explorer.walk_last_time = 0;
-            explorer.walk_tick = gtk_widget_add_tick_callback(explorer.area, walk_tick, &explorer, nullptr);
-        }
-    }
-    show_state(explorer);
-    gtk_widget_queue_draw(explorer.area);
 }
 
 void on_play(GtkButton *, gpointer data)
 {
-    toggle_play(*of(data));
+    handle(*of(data), of(data)->model.apply("play"));
 }
 
 void on_step(GtkButton *button, gpointer data)
 {
-    Explorer &explorer = *of(data);
-    ensure_construction(explorer);
-    if (g_object_get_data(G_OBJECT(button), "back") != nullptr) {
-        explorer.walk.step_back();
-    } else {
-        explorer.walk.step_forward();
-    }
-    show_state(explorer);
-    gtk_widget_queue_draw(explorer.area);
+    const bool back = g_object_get_data(G_OBJECT(button), "back") != nullptr;
+    handle(*of(data), of(data)->model.apply(back ? "step-back" : "step-forward"));
 }
 
 void on_speed(GtkRange *range, gpointer data)
 {
     // The slider is logarithmic: 10^value rhombi per second.
-    of(data)->walk_speed = std::pow(10.0, gtk_range_get_value(range));
+    of(data)->model.walk_speed = std::pow(10.0, gtk_range_get_value(range));
+}
+
+// The shortcuts window, made from the shortcut table once and shown again on each request.
+std::string shortcuts_markup()
+{
+    auto escaped = [](const char *text) {
+        char *escaped_text = g_markup_escape_text(text, -1);
+        std::string result = escaped_text;
+        g_free(escaped_text);
+        return result;
+    };
+    std::string xml = "<interface><object class=\"GtkShortcutsWindow\" id=\"shortcuts\">"
+                      "<property name=\"modal\">1</property>"
+                      "<child><object class=\"GtkShortcutsSection\"><property name=\"section-name\">main"
+                      "</property><child><object class=\"GtkShortcutsGroup\"><property name=\"title\">"
+                      "Keyboard</property>";
+    for (const Shortcut &shortcut : shortcuts()) {
+        std::string accelerator = shortcut.accelerator;
+        for (std::size_t bar = accelerator.find('|'); bar != std::string::npos; bar = accelerator.find('|')) {
+            accelerator[bar] = ' ';
+        }
+        xml += "<child><object class=\"GtkShortcutsShortcut\"><property name=\"accelerator\">" +
+               escaped(accelerator.c_str()) + "</property><property name=\"title\">" +
+               escaped(shortcut.description) + "</property></object></child>";
+    }
+    xml += "</object></child><child><object class=\"GtkShortcutsGroup\"><property name=\"title\">Pointer"
+           "</property>";
+    const char *mouse[][2] = {
+        {"drag", "pan"},
+        {"wheel or pinch", "zoom about the pointer"},
+        {"hover", "a rhombus: its crossing and lines; a crossing: its rhombus; a line: its ribbon"},
+        {"click", "select; click again for the ribbons of its two lines"}};
+    for (const auto &[what, description] : mouse) {
+        xml += "<child><object class=\"GtkShortcutsShortcut\"><property name=\"shortcut-type\">gesture"
+               "</property><property name=\"title\">" +
+               escaped(what) + "</property><property name=\"subtitle\">" + escaped(description) +
+               "</property></object></child>";
+    }
+    xml += "</object></child></object></child></object></interface>";
+    return xml;
 }
 
 void show_help(Explorer &explorer)
 {
-    GtkWidget *help = gtk_window_new();
-    gtk_window_set_title(GTK_WINDOW(help), "multigrid_explorer: shortcuts");
-    gtk_window_set_transient_for(GTK_WINDOW(help), explorer.window);
-    GtkWidget *grid = gtk_grid_new();
-    gtk_grid_set_column_spacing(GTK_GRID(grid), 16);
-    gtk_grid_set_row_spacing(GTK_GRID(grid), 2);
-    int row = 0;
-    for (const Shortcut &shortcut : shortcuts()) {
-        GtkWidget *keys = gtk_label_new(shortcut.keys);
-        GtkWidget *what = gtk_label_new(shortcut.description);
-        gtk_widget_set_halign(keys, GTK_ALIGN_END);
-        gtk_widget_set_halign(what, GTK_ALIGN_START);
-        gtk_grid_attach(GTK_GRID(grid), keys, 0, row, 1, 1);
-        gtk_grid_attach(GTK_GRID(grid), what, 1, row, 1, 1);
-        ++row;
+    if (explorer.shortcuts_window == nullptr) {
+        const std::string xml = shortcuts_markup();
+        GtkBuilder *builder = gtk_builder_new_from_string(xml.c_str(), -1);
+        explorer.shortcuts_window = GTK_WINDOW(gtk_builder_get_object(builder, "shortcuts"));
+        g_object_ref_sink(explorer.shortcuts_window);
+        g_object_unref(builder);
+        gtk_window_set_transient_for(explorer.shortcuts_window, explorer.window);
+        gtk_window_set_hide_on_close(explorer.shortcuts_window, TRUE);
+        gtk_window_set_title(explorer.shortcuts_window, "Keyboard Shortcuts");
     }
-    const char *mouse[][2] = {
-        {"drag", "pan"},
-        {"wheel, pinch", "zoom about the pointer"},
-        {"hover", "highlight a rhombus, its crossing and lines (a line's ribbon over grid lines)"},
-        {"click", "select; click again for the ribbons of its two lines"}};
-    for (const auto &[keys_text, what_text] : mouse) {
-        GtkWidget *keys = gtk_label_new(keys_text);
-        GtkWidget *what = gtk_label_new(what_text);
-        gtk_widget_set_halign(keys, GTK_ALIGN_END);
-        gtk_widget_set_halign(what, GTK_ALIGN_START);
-        gtk_grid_attach(GTK_GRID(grid), keys, 0, row, 1, 1);
-        gtk_grid_attach(GTK_GRID(grid), what, 1, row, 1, 1);
-        ++row;
-    }
-    gtk_widget_set_margin_start(grid, 12);
-    gtk_widget_set_margin_end(grid, 12);
-    gtk_widget_set_margin_top(grid, 12);
-    gtk_widget_set_margin_bottom(grid, 12);
-    gtk_window_set_child(GTK_WINDOW(help), grid);
-    gtk_window_present(GTK_WINDOW(help));
+    gtk_window_present(explorer.shortcuts_window);
+}
+
+void show_about(Explorer &explorer)
+{
+    GtkWidget *about = adw_about_window_new();
+    adw_about_window_set_application_name(ADW_ABOUT_WINDOW(about), PROGRAM_TITLE);
+    adw_about_window_set_application_icon(ADW_ABOUT_WINDOW(about), APPLICATION_ID);
+    adw_about_window_set_version(ADW_ABOUT_WINDOW(about), VERSION);
+    adw_about_window_set_comments(ADW_ABOUT_WINDOW(about),
+                                  "Change a multigrid's families and offsets and watch its rhombus tiling "
+                                  "follow, live; export the view as PNG, SVG or PDF.");
+    adw_about_window_set_license_type(ADW_ABOUT_WINDOW(about), GTK_LICENSE_CUSTOM);
+    gtk_window_set_transient_for(GTK_WINDOW(about), explorer.window);
+    gtk_window_set_modal(GTK_WINDOW(about), TRUE);
+    gtk_window_present(GTK_WINDOW(about));
+}
+
+const char *filter_suffix(GtkFileFilter *filter)
+{
+    const char *name = filter != nullptr ? gtk_file_filter_get_name(filter) : nullptr;
+    const char *suffix =
+        name != nullptr ? static_cast<const char *>(g_object_get_data(G_OBJECT(filter), "suffix")) : nullptr;
+    return suffix != nullptr ? suffix : ".png";
 }
 
 void on_export_response(GtkNativeDialog *dialog, int response, gpointer data)
 {
     Explorer &explorer = *of(data);
-    if (response == GTK_RESPONSE_ACCEPT) {
+    if (response == GTK_RESPONSE_ACCEPT && !explorer.closing) {
         GFile *file = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog));
         char *path = file != nullptr ? g_file_get_path(file) : nullptr;
         if (path != nullptr) {
-            tiling::TilingParameters parameters = current_view_parameters(explorer);
-            parameters.output = path;
-            const std::string error = write_picture(parameters);
-            explorer.status_note = error.empty() ? "exported " + parameters.output : error;
+            std::string error;
+            const std::string output = export_path(
+                path, filter_suffix(gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(dialog))), error);
+            if (output.empty()) {
+                explorer.model.set_note("not exported: " + error);
+            } else {
+                tiling::TilingParameters parameters = explorer.model.view_record();
+                parameters.output = output;
+                error = write_picture(parameters);
+                explorer.model.set_note(error.empty() ? "exported " + output : "not exported: " + error);
+            }
             g_free(path);
         }
         if (file != nullptr) {
@@ -364,12 +319,15 @@ void show_export(Explorer &explorer)
 {
     GtkFileChooserNative *dialog = gtk_file_chooser_native_new(
         "Export the view", explorer.window, GTK_FILE_CHOOSER_ACTION_SAVE, "_Export", "_Cancel");
-    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), "tiling.png");
-    const char *kinds[][2] = {{"PNG picture", "*.png"}, {"SVG drawing", "*.svg"}, {"PDF document", "*.pdf"}};
-    for (const auto &[name, pattern] : kinds) {
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), DEFAULT_OUTPUT);
+    for (const tiling::OutputFormat &format : tiling::output_formats()) {
+        if (format.cut != tiling::CutMode::none) {
+            continue; // the cut file is no picture of the view
+        }
         GtkFileFilter *filter = gtk_file_filter_new();
-        gtk_file_filter_set_name(filter, name);
-        gtk_file_filter_add_pattern(filter, pattern);
+        gtk_file_filter_set_name(filter, format.label);
+        gtk_file_filter_add_suffix(filter, format.suffix + 1);
+        g_object_set_data(G_OBJECT(filter), "suffix", const_cast<char *>(format.suffix));
         gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
         g_object_unref(filter);
     }
@@ -379,119 +337,26 @@ void show_export(Explorer &explorer)
 
 void copy_command(Explorer &explorer)
 {
-    const std::string command = tiling::command_line(current_view_parameters(explorer));
+    const std::string command = tiling::command_line(explorer.model.view_record());
     gdk_clipboard_set_text(gtk_widget_get_clipboard(GTK_WIDGET(explorer.window)), command.c_str());
-    explorer.status_note = "copied: " + command;
+    explorer.model.set_note("copied: " + command);
     if (explorer.start.trace) {
         std::fprintf(stderr, "trace: copied %s\n", command.c_str());
     }
     update_status(explorer);
 }
 
-void change_view(Explorer &explorer, const View &next)
-{
-    explorer.view = next;
-    if (explorer.moved_at == 0) {
-        explorer.moved_at = monotonic_seconds();
-    }
-    request_picture(explorer, monotonic_seconds());
-    gtk_widget_queue_draw(explorer.area);
-}
-
-// Every action by name; the shortcut table and the panel's buttons trigger them.
+// Every action by name: the shortcut table, the header bar and the menu trigger them.
 void on_action(GSimpleAction *action, GVariant *, gpointer data)
 {
     Explorer &explorer = *of(data);
     const std::string name = g_action_get_name(G_ACTION(action));
-    tiling::TilingParameters next = explorer.history.current();
-    View view = explorer.view;
-    const int width = tiling_width(explorer);
-    const int height = gtk_widget_get_height(explorer.area);
-    const Vec2 middle = {width / 2.0, height / 2.0};
-    if (name == "undo" || name == "redo") {
-        if (name == "undo" ? explorer.history.undo() : explorer.history.redo()) {
-            explorer.status_note = name == "undo" ? "undone" : "redone";
-            explorer.selected = {};
-            explorer.selected_ribbon.clear();
-            show_state(explorer);
-            request_picture(explorer, monotonic_seconds());
-        }
-    } else if (name == "more-families" || name == "fewer-families") {
-        const int families = std::clamp(next.families + (name == "more-families" ? 1 : -1),
-                                        tiling::MIN_FAMILIES, MAX_EXPLORER_FAMILIES);
-        set_family_count(next, actual_offsets(next), families);
-        change_parameters(explorer, next);
-    } else if (name == "equal-offsets") {
-        on_equal(nullptr, &explorer);
-    } else if (name == "random-offsets") {
-        explorer.updating_controls = true;
-        gtk_spin_button_set_value(explorer.seed, gtk_spin_button_get_value(explorer.seed) + 1);
-        explorer.updating_controls = false;
-        on_random(nullptr, &explorer);
-    } else if (name == "toggle-fill") {
-        next.lines = next.lines > 0 ? 0 : gtk_spin_button_get_value_as_int(explorer.lines);
-        change_parameters(explorer, next);
-    } else if (name == "next-colour") {
-        next.style.colour = static_cast<tiling::ColourMode>((static_cast<int>(next.style.colour) + 1) % 4);
-        change_parameters(explorer, next);
-    } else if (name == "next-palette") {
-        const std::vector<std::string> names = palette_names();
-        std::size_t at = 0;
-        while (at < names.size() && names[at] != next.style.palette) {
-            ++at;
-        }
-        next.style.palette = names[(at + 1) % names.size()];
-        change_parameters(explorer, next);
-    } else if (name == "toggle-stroke") {
-        next.style.stroke = !next.style.stroke;
-        change_parameters(explorer, next);
-    } else if (name.starts_with("view-")) {
-        const std::string which = name.substr(5);
-        set_mode(explorer, which == "grid"           ? ViewMode::grid
-                           : which == "crossings"    ? ViewMode::crossings
-                           : which == "overlay"      ? ViewMode::overlay
-                           : which == "side-by-side" ? ViewMode::side_by_side
-                                                     : ViewMode::tiling);
-    } else if (name == "reset-view") {
-        change_view(explorer, explorer.start.view);
-    } else if (name == "zoom-in" || name == "zoom-out") {
-        zoom_view_about(view, width, height, middle, name == "zoom-in" ? 1.25 : 0.8);
-        change_view(explorer, view);
-    } else if (name == "rotate-left" || name == "rotate-right") {
-        // About the window centre, which is the view's centre.
-        view.rotate_degrees += name == "rotate-left" ? 15 : -15;
-        change_view(explorer, view);
-    } else if (name == "play") {
-        toggle_play(explorer);
-    } else if (name == "step-forward" || name == "step-back") {
-        ensure_construction(explorer);
-        name == "step-back" ? explorer.walk.step_back() : explorer.walk.step_forward();
-        show_state(explorer);
-        gtk_widget_queue_draw(explorer.area);
-    } else if (name == "export") {
-        show_export(explorer);
-    } else if (name == "copy-command") {
-        copy_command(explorer);
-    } else if (name == "help") {
-        show_help(explorer);
-    } else if (name == "quit") {
-        gtk_window_destroy(explorer.window);
+    const Effects effects = explorer.model.apply(name);
+    const bool moves = name == "reset-view" || name.starts_with("zoom-") || name.starts_with("rotate-");
+    if (moves && effects.new_picture && explorer.moved_at == 0) {
+        explorer.moved_at = monotonic_seconds();
     }
-}
-
-void on_button_action(GtkButton *button, gpointer data)
-{
-    const char *action = static_cast<const char *>(g_object_get_data(G_OBJECT(button), "action"));
-    gtk_widget_activate_action(GTK_WIDGET(button), action, nullptr);
-    (void)data;
-}
-
-GtkWidget *action_button(const char *label, const char *action)
-{
-    GtkWidget *button = gtk_button_new_with_label(label);
-    g_object_set_data(G_OBJECT(button), "action", const_cast<char *>(action));
-    g_signal_connect(button, "clicked", G_CALLBACK(on_button_action), nullptr);
-    return button;
+    handle(explorer, effects);
 }
 
 GtkWidget *heading(const char *text)
@@ -516,6 +381,16 @@ GtkWidget *labelled(const char *text, GtkWidget *control)
     return row;
 }
 
+// The wheel over the panel scrolls the panel: taken before the sliders and spin buttons under the
+// pointer, which would otherwise change the grid.
+gboolean on_panel_scroll(GtkEventControllerScroll *, double, double dy, gpointer data)
+{
+    GtkAdjustment *adjustment = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(data));
+    const double step = std::pow(gtk_adjustment_get_page_size(adjustment), 2.0 / 3.0);
+    gtk_adjustment_set_value(adjustment, gtk_adjustment_get_value(adjustment) + dy * step);
+    return TRUE;
+}
+
 GtkWidget *build_panel(Explorer &explorer)
 {
     GtkWidget *box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
@@ -535,7 +410,7 @@ GtkWidget *build_panel(Explorer &explorer)
     gtk_box_append(GTK_BOX(box), labelled("Preset", GTK_WIDGET(explorer.preset)));
 
     explorer.families =
-        GTK_SPIN_BUTTON(gtk_spin_button_new_with_range(tiling::MIN_FAMILIES, MAX_EXPLORER_FAMILIES, 1));
+        GTK_SPIN_BUTTON(gtk_spin_button_new_with_range(tiling::MIN_FAMILIES, tiling::MAX_FAMILIES, 1));
     g_signal_connect(explorer.families, "value-changed", G_CALLBACK(on_families), &explorer);
     gtk_box_append(GTK_BOX(box), labelled("Families", GTK_WIDGET(explorer.families)));
 
@@ -546,13 +421,14 @@ GtkWidget *build_panel(Explorer &explorer)
     GtkWidget *random = gtk_button_new_with_label("Random");
     g_signal_connect(random, "clicked", G_CALLBACK(on_random), &explorer);
     explorer.seed = GTK_SPIN_BUTTON(gtk_spin_button_new_with_range(0, 1e9, 1));
-    gtk_spin_button_set_value(explorer.seed, 1);
     gtk_editable_set_width_chars(GTK_EDITABLE(explorer.seed), 4);
+    g_signal_connect(explorer.seed, "value-changed", G_CALLBACK(on_seed), &explorer);
     gtk_box_append(GTK_BOX(offset_buttons), equal);
     gtk_box_append(GTK_BOX(offset_buttons), random);
     gtk_box_append(GTK_BOX(offset_buttons), GTK_WIDGET(explorer.seed));
     gtk_box_append(GTK_BOX(box), offset_buttons);
     explorer.offset_sum = GTK_LABEL(gtk_label_new(""));
+    gtk_label_set_wrap(explorer.offset_sum, TRUE);
     gtk_widget_set_halign(GTK_WIDGET(explorer.offset_sum), GTK_ALIGN_START);
     gtk_box_append(GTK_BOX(box), GTK_WIDGET(explorer.offset_sum));
     explorer.offset_rows = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 2));
@@ -562,13 +438,18 @@ GtkWidget *build_panel(Explorer &explorer)
     explorer.fill_view = GTK_CHECK_BUTTON(gtk_check_button_new_with_label("Fill the view"));
     g_signal_connect(explorer.fill_view, "toggled", G_CALLBACK(on_fill_view), &explorer);
     gtk_box_append(GTK_BOX(box), GTK_WIDGET(explorer.fill_view));
-    explorer.lines = GTK_SPIN_BUTTON(gtk_spin_button_new_with_range(1, 10000, 1));
-    gtk_spin_button_set_value(explorer.lines, 5);
+    explorer.lines =
+        GTK_SPIN_BUTTON(gtk_spin_button_new_with_range(1, static_cast<double>(tiling::MAX_LINES), 1));
     g_signal_connect(explorer.lines, "value-changed", G_CALLBACK(on_lines), &explorer);
     gtk_box_append(GTK_BOX(box), labelled("Lines per family", GTK_WIDGET(explorer.lines)));
 
     gtk_box_append(GTK_BOX(box), heading("Drawing"));
-    explorer.colour = GTK_DROP_DOWN(gtk_drop_down_new_from_strings(COLOUR_MODES));
+    std::vector<const char *> colour_names;
+    for (const tiling::ColourModeInfo &info : tiling::COLOUR_MODES) {
+        colour_names.push_back(info.name);
+    }
+    colour_names.push_back(nullptr);
+    explorer.colour = GTK_DROP_DOWN(gtk_drop_down_new_from_strings(colour_names.data()));
     g_signal_connect(explorer.colour, "notify::selected", G_CALLBACK(on_colour), &explorer);
     gtk_box_append(GTK_BOX(box), labelled("Colour by", GTK_WIDGET(explorer.colour)));
     const std::vector<std::string> names = palette_names();
@@ -583,9 +464,20 @@ GtkWidget *build_panel(Explorer &explorer)
     explorer.stroke = GTK_CHECK_BUTTON(gtk_check_button_new_with_label("Stroke the edges"));
     g_signal_connect(explorer.stroke, "toggled", G_CALLBACK(on_stroke), &explorer);
     gtk_box_append(GTK_BOX(box), GTK_WIDGET(explorer.stroke));
-    explorer.view_mode = GTK_DROP_DOWN(gtk_drop_down_new_from_strings(VIEW_MODES));
+    std::vector<const char *> mode_labels;
+    for (const ViewModeInfo &info : view_modes()) {
+        mode_labels.push_back(info.label);
+    }
+    mode_labels.push_back(nullptr);
+    explorer.view_mode = GTK_DROP_DOWN(gtk_drop_down_new_from_strings(mode_labels.data()));
     g_signal_connect(explorer.view_mode, "notify::selected", G_CALLBACK(on_view_mode), &explorer);
     gtk_box_append(GTK_BOX(box), labelled("Show", GTK_WIDGET(explorer.view_mode)));
+
+    gtk_box_append(GTK_BOX(box), heading("Shapes"));
+    explorer.legend = GTK_LABEL(gtk_label_new(""));
+    gtk_label_set_wrap(explorer.legend, TRUE);
+    gtk_widget_set_halign(GTK_WIDGET(explorer.legend), GTK_ALIGN_START);
+    gtk_box_append(GTK_BOX(box), GTK_WIDGET(explorer.legend));
 
     gtk_box_append(GTK_BOX(box), heading("Construction"));
     GtkWidget *walk = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
@@ -601,119 +493,236 @@ GtkWidget *build_panel(Explorer &explorer)
     gtk_box_append(GTK_BOX(walk), forward);
     gtk_box_append(GTK_BOX(box), walk);
     explorer.speed = GTK_RANGE(gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, 0, 4, 0.1));
-    gtk_range_set_value(explorer.speed, std::log10(explorer.walk_speed));
+    gtk_range_set_value(explorer.speed, std::log10(explorer.model.walk_speed));
     g_signal_connect(explorer.speed, "value-changed", G_CALLBACK(on_speed), &explorer);
     gtk_scale_set_draw_value(GTK_SCALE(explorer.speed), FALSE);
     gtk_widget_set_hexpand(GTK_WIDGET(explorer.speed), TRUE);
     gtk_box_append(GTK_BOX(box), labelled("Speed", GTK_WIDGET(explorer.speed)));
 
-    gtk_box_append(GTK_BOX(box), heading("View"));
-    GtkWidget *buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
-    gtk_box_append(GTK_BOX(buttons), action_button("Undo", "win.undo"));
-    gtk_box_append(GTK_BOX(buttons), action_button("Redo", "win.redo"));
-    gtk_box_append(GTK_BOX(buttons), action_button("Reset view", "win.reset-view"));
-    gtk_box_append(GTK_BOX(box), buttons);
-    GtkWidget *more = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
-    gtk_box_append(GTK_BOX(more), action_button("Export…", "win.export"));
-    gtk_box_append(GTK_BOX(more), action_button("Copy command line", "win.copy-command"));
-    gtk_box_append(GTK_BOX(more), action_button("Help", "win.help"));
-    gtk_box_append(GTK_BOX(box), more);
-
     GtkWidget *scrolled = gtk_scrolled_window_new();
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
     gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrolled), box);
     gtk_widget_set_size_request(scrolled, PANEL_WIDTH, -1);
+    gtk_widget_set_hexpand(scrolled, FALSE); // room to spare goes to the picture
+    GtkEventController *scroll = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_VERTICAL);
+    gtk_event_controller_set_propagation_phase(scroll, GTK_PHASE_CAPTURE);
+    g_signal_connect(scroll, "scroll", G_CALLBACK(on_panel_scroll), scrolled);
+    gtk_widget_add_controller(scrolled, scroll);
+    explorer.panel = scrolled;
     return scrolled;
+}
+
+GtkWidget *icon_button(const char *icon, const char *action, const char *tooltip)
+{
+    GtkWidget *button = gtk_button_new_from_icon_name(icon);
+    gtk_actionable_set_action_name(GTK_ACTIONABLE(button), action);
+    gtk_widget_set_tooltip_text(button, tooltip);
+    return button;
+}
+
+GtkWidget *build_header(Explorer &explorer)
+{
+    GtkWidget *header = adw_header_bar_new();
+    // The title may be long (the grid): it gives way to the window's width rather than widening it.
+    GtkWidget *title = gtk_label_new(PROGRAM_TITLE);
+    gtk_label_set_ellipsize(GTK_LABEL(title), PANGO_ELLIPSIZE_END);
+    gtk_label_set_max_width_chars(GTK_LABEL(title), 12);
+    gtk_widget_add_css_class(title, "title");
+    explorer.title = GTK_LABEL(title);
+    adw_header_bar_set_title_widget(ADW_HEADER_BAR(header), title);
+    adw_header_bar_pack_start(ADW_HEADER_BAR(header), icon_button("edit-undo-symbolic", "win.undo", "Undo"));
+    adw_header_bar_pack_start(ADW_HEADER_BAR(header), icon_button("edit-redo-symbolic", "win.redo", "Redo"));
+    adw_header_bar_pack_start(ADW_HEADER_BAR(header),
+                              icon_button("zoom-original-symbolic", "win.reset-view", "Reset the view"));
+
+    GMenu *menu = g_menu_new();
+    GMenu *file = g_menu_new();
+    g_menu_append(file, "_Export…", "win.export");
+    g_menu_append(file, "_Copy Command Line", "win.copy-command");
+    g_menu_append_section(menu, nullptr, G_MENU_MODEL(file));
+    GMenu *help = g_menu_new();
+    g_menu_append(help, "_Keyboard Shortcuts", "win.help");
+    g_menu_append(help, "_About Multigrid Explorer", "win.about");
+    g_menu_append_section(menu, nullptr, G_MENU_MODEL(help));
+    GtkWidget *menu_button = gtk_menu_button_new();
+    gtk_menu_button_set_icon_name(GTK_MENU_BUTTON(menu_button), "open-menu-symbolic");
+    gtk_menu_button_set_menu_model(GTK_MENU_BUTTON(menu_button), G_MENU_MODEL(menu));
+    gtk_widget_set_tooltip_text(menu_button, "Main menu");
+    g_object_unref(file);
+    g_object_unref(help);
+    g_object_unref(menu);
+    adw_header_bar_pack_end(ADW_HEADER_BAR(header), menu_button);
+    GtkWidget *export_button = gtk_button_new_with_mnemonic("_Export…");
+    gtk_actionable_set_action_name(GTK_ACTIONABLE(export_button), "win.export");
+    adw_header_bar_pack_end(ADW_HEADER_BAR(header), export_button);
+    GtkWidget *copy =
+        icon_button("edit-copy-symbolic", "win.copy-command", "Copy the multigrid_render command");
+    adw_header_bar_pack_end(ADW_HEADER_BAR(header), copy);
+    return header;
+}
+
+void add_action(Explorer &explorer, const char *name)
+{
+    GSimpleAction *action = g_simple_action_new(name, nullptr);
+    g_signal_connect(action, "activate", G_CALLBACK(on_action), &explorer);
+    g_action_map_add_action(G_ACTION_MAP(explorer.window), G_ACTION(action));
+    g_object_unref(action);
 }
 
 void add_actions_and_shortcuts(Explorer &explorer)
 {
-    // One shortcut controller on the window, in the bubble phase: a key typed into an entry stays
-    // the entry's, every other key reaches the shortcuts.
-    GtkEventController *controller = gtk_shortcut_controller_new();
+    // Two controllers on the window: one before the focused control for the keys that are the
+    // window's wherever the focus is, one after it for the plain keys, which an entry types.
+    GtkEventController *before = gtk_shortcut_controller_new();
+    gtk_event_controller_set_propagation_phase(before, GTK_PHASE_CAPTURE);
+    GtkEventController *after = gtk_shortcut_controller_new();
     for (const Shortcut &shortcut : shortcuts()) {
-        GSimpleAction *action = g_simple_action_new(shortcut.action, nullptr);
-        g_signal_connect(action, "activate", G_CALLBACK(on_action), &explorer);
-        g_action_map_add_action(G_ACTION_MAP(explorer.window), G_ACTION(action));
-        g_object_unref(action);
+        add_action(explorer, shortcut.action);
         const std::string name = std::string("win.") + shortcut.action;
         gtk_shortcut_controller_add_shortcut(
-            GTK_SHORTCUT_CONTROLLER(controller),
+            GTK_SHORTCUT_CONTROLLER(shortcut.before_controls ? before : after),
             gtk_shortcut_new(gtk_shortcut_trigger_parse_string(shortcut.accelerator),
                              gtk_named_action_new(name.c_str())));
     }
-    gtk_widget_add_controller(GTK_WIDGET(explorer.window), controller);
+    add_action(explorer, "about");
+    gtk_widget_add_controller(GTK_WIDGET(explorer.window), before);
+    gtk_widget_add_controller(GTK_WIDGET(explorer.window), after);
+}
+
+void on_destroy(GtkWidget *, gpointer data)
+{
+    shut_down(*of(data));
+}
+
+std::string legend_text(const ExplorerModel &model)
+{
+    if (model.shown() == nullptr) {
+        return "";
+    }
+    std::string text;
+    for (const ShapeCount &shape : shape_counts(*model.shown())) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%s%.6g° and %.6g°: %zu", text.empty() ? "" : "\n",
+                      shape.small_degrees, shape.large_degrees, shape.count);
+        text += line;
+    }
+    return text.empty() ? "none in the window" : text;
+}
+
+// The drawing area's starting size, at most what fits on the screen beside the panel.
+void fit_start_size(Explorer &explorer)
+{
+    GListModel *monitors = gdk_display_get_monitors(gdk_display_get_default());
+    GdkMonitor *monitor = GDK_MONITOR(g_list_model_get_item(monitors, 0));
+    if (monitor == nullptr) {
+        return;
+    }
+    GdkRectangle geometry;
+    gdk_monitor_get_geometry(monitor, &geometry);
+    g_object_unref(monitor);
+    const int width = std::max(200, std::min(explorer.start.width, geometry.width - PANEL_WIDTH - 40));
+    const int height = std::max(150, std::min(explorer.start.height, geometry.height - 140));
+    if (width != explorer.start.width || height != explorer.start.height) {
+        explorer.model.set_note("--size " + std::to_string(explorer.start.width) + "x" +
+                                std::to_string(explorer.start.height) +
+                                " does not fit on the screen: the view is " + std::to_string(width) + "x" +
+                                std::to_string(height));
+        explorer.start.width = width;
+        explorer.start.height = height;
+    }
 }
 
 } // namespace
 
 Explorer::Explorer(const StartOptions &options)
-    : start(options), history(options.parameters), view(options.view)
+    : start(options), model(options.parameters, options.view, options.width, options.height)
 {
 }
 
-int tiling_width(const Explorer &explorer)
+void shut_down(Explorer &explorer)
 {
-    const int width = gtk_widget_get_width(explorer.area);
-    return explorer.mode == ViewMode::side_by_side ? width / 2 : width;
-}
-
-tiling::TilingParameters current_view_parameters(const Explorer &explorer)
-{
-    return view_parameters(explorer.history.current(), explorer.view, std::max(1, tiling_width(explorer)),
-                           std::max(1, gtk_widget_get_height(explorer.area)));
-}
-
-void change_parameters(Explorer &explorer, const tiling::TilingParameters &wanted,
-                       const std::string &merge_key)
-{
-    // An edit of a preset's record is no longer that preset; choosing a preset names it.
-    tiling::TilingParameters next = wanted;
-    if (next.preset == explorer.history.current().preset) {
-        next.preset.clear();
-    }
-    const std::string problem = check_parameters(next);
-    if (!problem.empty()) {
-        explorer.status_note = problem;
-        show_state(explorer);
+    if (explorer.closing) {
         return;
     }
-    if (explorer.history.change(next, merge_key)) {
-        explorer.status_note.clear();
-        explorer.selected = {};
-        explorer.selected_ribbon.clear();
-        explorer.hover = {};
-        explorer.hover_ribbon.clear();
-        show_state(explorer);
+    // From here on no picture is installed and no widget is touched; the worker stops now, and the
+    // pictures it already handed to the main loop are dropped there.
+    explorer.closing = true;
+    explorer.worker.reset();
+    if (explorer.shortcuts_window != nullptr) {
+        gtk_window_destroy(explorer.shortcuts_window);
+        g_object_unref(explorer.shortcuts_window);
+        explorer.shortcuts_window = nullptr;
+    }
+}
+
+void handle(Explorer &explorer, const Effects &effects)
+{
+    if (explorer.closing) {
+        return;
+    }
+    if (effects.new_picture) {
         request_picture(explorer, monotonic_seconds());
+    }
+    if (effects.panel) {
+        show_state(explorer);
+    } else {
+        update_status(explorer);
+    }
+    if (effects.redraw) {
+        gtk_widget_queue_draw(explorer.area);
+    }
+    start_walk_ticks(explorer);
+    switch (effects.command) {
+    case Command::none:
+        break;
+    case Command::export_view:
+        show_export(explorer);
+        break;
+    case Command::copy_command:
+        copy_command(explorer);
+        break;
+    case Command::show_help:
+        show_help(explorer);
+        break;
+    case Command::show_about:
+        show_about(explorer);
+        break;
+    case Command::quit:
+        gtk_window_destroy(explorer.window);
+        break;
     }
 }
 
 void show_state(Explorer &explorer)
 {
-    const tiling::TilingParameters &parameters = explorer.history.current();
+    if (explorer.closing) {
+        return;
+    }
+    const ExplorerModel &model = explorer.model;
+    const tiling::TilingParameters &parameters = model.parameters();
     explorer.updating_controls = true;
-    gtk_window_set_title(explorer.window, window_title(parameters).c_str());
+    gtk_window_set_title(explorer.window, model.title().c_str());
+    gtk_label_set_text(explorer.title, model.title().c_str());
     gtk_spin_button_set_value(explorer.families, parameters.families);
     rebuild_offset_rows(explorer, parameters.families);
-    const std::vector<double> offsets = actual_offsets(parameters);
+    const std::vector<double> offsets = model.actual_offsets();
+    GtkWidget *focus = gtk_root_get_focus(GTK_ROOT(explorer.window));
     for (std::size_t k = 0; k < explorer.offset_sliders.size() && k < offsets.size(); ++k) {
         gtk_range_set_value(explorer.offset_sliders[k], offsets[k]);
-        gtk_spin_button_set_value(explorer.offset_entries[k], offsets[k]);
+        GtkEntry *entry = explorer.offset_entries[k];
+        const std::string text = model.offset_text(static_cast<int>(k));
+        // An entry being typed into keeps what is typed; the others show the offset exactly.
+        const bool typing = focus != nullptr &&
+                            (focus == GTK_WIDGET(entry) || gtk_widget_is_ancestor(focus, GTK_WIDGET(entry)));
+        const char *given = static_cast<const char *>(g_object_get_data(G_OBJECT(entry), "given"));
+        const bool edited =
+            given != nullptr && gtk_editable_get_text(GTK_EDITABLE(entry)) != std::string(given);
+        if (!(typing && edited)) {
+            gtk_editable_set_text(GTK_EDITABLE(entry), text.c_str());
+            g_object_set_data_full(G_OBJECT(entry), "given", g_strdup(text.c_str()), g_free);
+        }
     }
-    const OffsetSum sum = offset_sum(offsets);
-    char sum_text[200];
-    const int written = std::snprintf(sum_text, sizeof sum_text, "sum of the offsets %.9g%s", sum.sum,
-                                      sum.whole ? " (whole)" : "");
-    if (parameters.families % 2 == 1 && parameters.directions_degrees.empty() && written > 0) {
-        const OffsetSum star = star_sum(offsets);
-        std::snprintf(sum_text + written, sizeof sum_text - static_cast<std::size_t>(written),
-                      "\nstar sum %.9g: %s", star.sum,
-                      !star.whole                ? "not whole"
-                      : parameters.families == 5 ? "whole, the Penrose case"
-                                                 : "whole");
-    }
-    gtk_label_set_text(explorer.offset_sum, sum_text);
+    gtk_label_set_text(explorer.offset_sum, model.sums_text().c_str());
     guint preset_index = 0;
     const std::span<const tiling::PresetInfo> all = tiling::presets();
     for (std::size_t i = 0; i < all.size(); ++i) {
@@ -722,11 +731,9 @@ void show_state(Explorer &explorer)
         }
     }
     gtk_drop_down_set_selected(explorer.preset, preset_index);
+    gtk_spin_button_set_value(explorer.seed, static_cast<double>(model.seed()));
     gtk_check_button_set_active(explorer.fill_view, parameters.lines == 0);
-    if (parameters.lines > 0) {
-        gtk_spin_button_set_value(explorer.lines, static_cast<double>(parameters.lines));
-    }
-    gtk_widget_set_sensitive(GTK_WIDGET(explorer.lines), parameters.lines > 0);
+    gtk_spin_button_set_value(explorer.lines, static_cast<double>(model.patch_lines()));
     gtk_drop_down_set_selected(explorer.colour, static_cast<guint>(parameters.style.colour));
     const std::vector<std::string> names = palette_names();
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -735,8 +742,14 @@ void show_state(Explorer &explorer)
         }
     }
     gtk_check_button_set_active(explorer.stroke, parameters.style.stroke);
-    gtk_drop_down_set_selected(explorer.view_mode, static_cast<guint>(explorer.mode));
-    gtk_button_set_label(explorer.play, explorer.walk.playing() ? "Pause" : "Play");
+    gtk_drop_down_set_selected(explorer.view_mode, static_cast<guint>(model.mode()));
+    const Walk &walk = model.walk();
+    gtk_button_set_label(explorer.play, walk.active() && walk.steps.playing() ? "Pause" : "Play");
+    gtk_label_set_text(explorer.legend, legend_text(model).c_str());
+    GAction *undo = g_action_map_lookup_action(G_ACTION_MAP(explorer.window), "undo");
+    GAction *redo = g_action_map_lookup_action(G_ACTION_MAP(explorer.window), "redo");
+    g_simple_action_set_enabled(G_SIMPLE_ACTION(undo), model.edits().can_undo());
+    g_simple_action_set_enabled(G_SIMPLE_ACTION(redo), model.edits().can_redo());
     explorer.updating_controls = false;
     update_status(explorer);
 }
@@ -744,8 +757,10 @@ void show_state(Explorer &explorer)
 void build_window(Explorer &explorer, GtkApplication *application)
 {
     explorer.application = application;
-    explorer.window = GTK_WINDOW(gtk_application_window_new(application));
-    gtk_window_set_icon_name(explorer.window, "org.multigrid.Explorer");
+    fit_start_size(explorer);
+    explorer.window = GTK_WINDOW(adw_application_window_new(application));
+    gtk_window_set_icon_name(explorer.window, APPLICATION_ID);
+    g_signal_connect(explorer.window, "destroy", G_CALLBACK(on_destroy), &explorer);
     explorer.area = gtk_drawing_area_new();
     gtk_widget_set_hexpand(explorer.area, TRUE);
     gtk_widget_set_vexpand(explorer.area, TRUE);
@@ -766,7 +781,10 @@ void build_window(Explorer &explorer, GtkApplication *application)
     GtkWidget *whole = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
     gtk_box_append(GTK_BOX(whole), build_panel(explorer));
     gtk_box_append(GTK_BOX(whole), right);
-    gtk_window_set_child(explorer.window, whole);
+    GtkWidget *content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_append(GTK_BOX(content), build_header(explorer));
+    gtk_box_append(GTK_BOX(content), whole);
+    adw_application_window_set_content(ADW_APPLICATION_WINDOW(explorer.window), content);
 
     add_actions_and_shortcuts(explorer);
     attach_view_area(explorer, explorer.area);

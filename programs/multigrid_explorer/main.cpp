@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr const char *APPLICATION_ID = "org.multigrid.Explorer";
 constexpr int DEFAULT_WIDTH = 800;
 constexpr int DEFAULT_HEIGHT = 600;
 
@@ -49,14 +48,14 @@ int main(int argc, char **argv)
     start.trace = trace != nullptr && *trace != '\0' && *trace != '0';
 
     explorer::Explorer explorer(start);
-    GtkApplication *application = gtk_application_new(APPLICATION_ID, G_APPLICATION_NON_UNIQUE);
+    GtkApplication *application =
+        GTK_APPLICATION(adw_application_new(explorer::APPLICATION_ID, G_APPLICATION_NON_UNIQUE));
     g_set_prgname("multigrid_explorer");
     g_signal_connect(application, "activate", G_CALLBACK(on_activate), &explorer);
     // The options were parsed above; GApplication sees only the program name.
     const int status = g_application_run(G_APPLICATION(application), 1, argv);
-    // Stop the worker, then drop what it finished meanwhile: the window is gone.
-    explorer.closing = true;
-    explorer.worker.reset();
+    // The window's end stopped the worker (shut_down); what it finished meanwhile is dropped here.
+    explorer::shut_down(explorer);
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
     if (explorer.image != nullptr) {

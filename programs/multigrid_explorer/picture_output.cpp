@@ -54,6 +54,12 @@ ParseOutcome parse_command_line(int argc, const char *const *argv, tiling::Tilin
     const std::string preset = parameters.preset;
     std::string message = tiling::finish_request(app, parameters);
     parameters.preset = preset;
+    // The window shows pixels whatever -o names: a view the renderer could not draw as a PNG is no view.
+    if (message.empty()) {
+        tiling::TilingParameters raster = parameters;
+        raster.output = DEFAULT_OUTPUT;
+        message = tiling::check_request(raster);
+    }
     if (!message.empty()) {
         return {2, std::string(PROGRAM) + ": " + message + "\n", false};
     }

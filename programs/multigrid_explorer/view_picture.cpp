@@ -50,18 +50,6 @@ class WindowTest {
 
 } // namespace
 
-tiling::TilingParameters view_parameters(const tiling::TilingParameters &parameters, const View &view,
-                                         int width, int height)
-{
-    tiling::TilingParameters placed = parameters;
-    placed.width = width;
-    placed.height = height;
-    placed.edge = view.scale;
-    placed.centre = view.centre;
-    placed.rotate_degrees = view.rotate_degrees;
-    return placed;
-}
-
 std::unique_ptr<ViewPicture> make_view_picture(const ViewRequest &request, const std::atomic<bool> *cancel)
 {
     auto picture = std::make_unique<ViewPicture>();
@@ -69,8 +57,10 @@ std::unique_ptr<ViewPicture> make_view_picture(const ViewRequest &request, const
     picture->requested_at = request.requested_at;
     picture->parameters = request.parameters;
     const tiling::TilingParameters &parameters = request.parameters;
-    picture->grid = tiling::make_multigrid(parameters);
-    const tiling::PreparedGrid grid = tiling::prepare_grid(picture->grid);
+    picture->contents = std::make_shared<PictureContents>();
+    PictureContents &contents = *picture->contents;
+    contents.grid = tiling::make_multigrid(parameters);
+    const tiling::PreparedGrid grid = tiling::prepare_grid(contents.grid);
     const tiling::Region region = tiling::make_region(parameters);
     picture->width = parameters.width;
     picture->height = parameters.height;
@@ -95,6 +85,8 @@ std::unique_ptr<ViewPicture> make_view_picture(const ViewRequest &request, const
     }
     const tiling::Vec2 origin = tiling::region_origin(grid, region);
     picture->singular_points = drawn.singular_points;
+    contents.singular_points = drawn.singular_points.size();
+    contents.patch_rhombi = drawn.rhombi;
     for (tiling::SingularPoint &point : picture->singular_points) {
         point.tiling_position.x += origin.x;
         point.tiling_position.y += origin.y;
@@ -121,7 +113,7 @@ std::unique_ptr<ViewPicture> make_view_picture(const ViewRequest &request, const
                 p.line_r = rhombus.line_r;
                 p.line_s = rhombus.line_s;
                 if (!whole_patch || window.reaches(p)) {
-                    picture->rhombi.push_back(p);
+                    contents.rhombi.push_back(p);
                 }
             }
         });

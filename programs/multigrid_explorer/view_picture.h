@@ -2,7 +2,7 @@
 // and the rhombi and singular points behind them for hovering, selection and the construction walk.
 #pragma once
 
-#include "explorer_state.h"
+#include "explorer_model.h"
 
 #include <atomic>
 #include <cstdint>
@@ -24,19 +24,12 @@ struct ViewPicture {
     View view; // how the picture placed the tiling plane
     int width = 0;
     int height = 0;
-    std::vector<std::uint32_t> pixels; // cairo's ARGB32 (opaque), row-major, width per row
-    tiling::Multigrid grid;
-    std::vector<PlacedRhombus> rhombi;
+    std::vector<std::uint32_t> pixels;                  // cairo's ARGB32 (opaque), row-major, width per row
+    std::shared_ptr<PictureContents> contents;          // the grid and the rhombi in the window
     std::vector<tiling::SingularPoint> singular_points; // tiling positions made absolute
     double tiling_seconds = 0;
     double drawing_seconds = 0;
 };
-
-// The record placed on the view: a width x height picture at the view's scale, centre and rotation,
-// the same as multigrid_render --size WxH --edge SCALE --centre X,Y --rotate DEG; a complete patch keeps
-// its lines and is drawn under the same view.
-tiling::TilingParameters view_parameters(const tiling::TilingParameters &parameters, const View &view,
-                                         int width, int height);
 
 // Makes the picture; nullptr when cancel was set before it was done.
 std::unique_ptr<ViewPicture> make_view_picture(const ViewRequest &request, const std::atomic<bool> *cancel);

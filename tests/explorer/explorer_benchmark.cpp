@@ -36,7 +36,7 @@ void BM_ViewPicture(benchmark::State &state)
     double tiling = 0;
     for (auto _ : state) {
         const std::unique_ptr<explorer::ViewPicture> picture = explorer::make_view_picture(request, nullptr);
-        rhombi = picture->rhombi.size();
+        rhombi = picture->contents->rhombi.size();
         drawing += picture->drawing_seconds;
         tiling += picture->tiling_seconds;
         benchmark::DoNotOptimize(picture->pixels.data());
@@ -53,9 +53,10 @@ void BM_ConstructionOrder(benchmark::State &state)
     const std::unique_ptr<explorer::ViewPicture> picture =
         explorer::make_view_picture(penrose_view(static_cast<double>(state.range(0)) / 100), nullptr);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(explorer::construction_order(picture->rhombi, picture->grid));
+        benchmark::DoNotOptimize(
+            explorer::construction_order(picture->contents->rhombi, picture->contents->grid));
     }
-    state.counters["rhombi"] = static_cast<double>(picture->rhombi.size());
+    state.counters["rhombi"] = static_cast<double>(picture->contents->rhombi.size());
 }
 BENCHMARK(BM_ConstructionOrder)->Arg(560)->Arg(175)->Unit(benchmark::kMillisecond);
 
@@ -66,9 +67,9 @@ void BM_HoverTest(benchmark::State &state)
     const explorer::Vec2 point =
         explorer::window_to_tiling(picture->view, WIDTH, HEIGHT, {WIDTH * 0.9, HEIGHT * 0.9});
     for (auto _ : state) {
-        benchmark::DoNotOptimize(explorer::rhombus_at(picture->rhombi, point));
+        benchmark::DoNotOptimize(explorer::rhombus_at(picture->contents->rhombi, point));
     }
-    state.counters["rhombi"] = static_cast<double>(picture->rhombi.size());
+    state.counters["rhombi"] = static_cast<double>(picture->contents->rhombi.size());
 }
 BENCHMARK(BM_HoverTest)->Unit(benchmark::kMicrosecond);
 
@@ -98,7 +99,7 @@ void BM_MovedPictureFrame(benchmark::State &state)
         cairo_surface_flush(frame);
         angle += 0.01;
     }
-    state.counters["rhombi"] = static_cast<double>(picture->rhombi.size());
+    state.counters["rhombi"] = static_cast<double>(picture->contents->rhombi.size());
     cairo_surface_destroy(frame);
     cairo_surface_destroy(cached);
 }

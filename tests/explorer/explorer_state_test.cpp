@@ -222,25 +222,12 @@ TEST(Offsets, EditsSpellOutTheOffsetsTheGridHasAndDropTheSeed)
     EXPECT_EQ(parameters.offsets, (std::vector<double>{0.1, 0.2, 0.75, 0.4, 0.5}));
     EXPECT_FALSE(parameters.random_offsets_seed);
 
-    explorer::set_family_count(parameters, parameters.offsets, 7);
-    EXPECT_EQ(parameters.offsets, (std::vector<double>{0.1, 0.2, 0.75, 0.4, 0.5, 0, 0}));
-    explorer::set_family_count(parameters, parameters.offsets, 3);
-    EXPECT_EQ(parameters.offsets, (std::vector<double>{0.1, 0.2, 0.75}));
-
     explorer::set_all_offsets(parameters, 0.5);
     EXPECT_EQ(parameters.offsets, (std::vector<double>{0.5}));
-    explorer::set_family_count(parameters, {0.5, 0.5, 0.5}, 10);
-    EXPECT_EQ(parameters.offsets, (std::vector<double>{0.5})) << "one value for all stays one value";
-}
-
-TEST(Offsets, ChangingTheFamilyCountDropsDirectionsThatNoLongerFit)
-{
-    tiling::TilingParameters parameters;
-    parameters.directions_degrees = {0, 40, 70, 110, 150};
-    explorer::set_family_count(parameters, {0, 0, 0, 0, 0}, 5);
-    EXPECT_EQ(parameters.directions_degrees.size(), 5U);
-    explorer::set_family_count(parameters, {0, 0, 0, 0, 0}, 6);
-    EXPECT_TRUE(parameters.directions_degrees.empty());
+    parameters.random_offsets_seed = 3;
+    explorer::set_all_offsets(parameters, 0.25);
+    EXPECT_EQ(parameters.offsets, (std::vector<double>{0.25}));
+    EXPECT_FALSE(parameters.random_offsets_seed);
 }
 
 TEST(Offsets, SumIsWholeWithinTheTolerance)
