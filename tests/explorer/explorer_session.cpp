@@ -100,6 +100,15 @@ bool parse_frame(const std::string &line, FrameReport &frame)
     return true;
 }
 
+AreaPlace parse_place(const std::string &text)
+{
+    AreaPlace where;
+    std::istringstream in(text);
+    char comma = 0;
+    in >> where.x >> comma >> where.y >> comma >> where.width >> comma >> where.height;
+    return where;
+}
+
 ExplorerSession::~ExplorerSession()
 {
     program.stop(5.0);
@@ -128,6 +137,10 @@ bool ExplorerSession::next_line(std::string &line)
     if (line.starts_with("trace: request generation=")) {
         last_request = std::stoull(line.substr(26));
         last_activity = now_seconds();
+    }
+    if (line.starts_with("trace: place ")) {
+        const std::size_t equals = line.find('=');
+        places[line.substr(13, equals - 13)] = parse_place(line.substr(equals + 1));
     }
     FrameReport frame;
     if (parse_frame(line, frame)) {
@@ -162,9 +175,7 @@ bool ExplorerSession::start(const std::vector<std::string> &arguments, double se
     const std::size_t area_at = ready.find(" area=");
     const std::string title =
         ready.starts_with("title=") && area_at != std::string::npos ? ready.substr(6, area_at - 6) : "";
-    std::istringstream place(field(ready, "area"));
-    char comma = 0;
-    place >> area_place.x >> comma >> area_place.y >> comma >> area_place.width >> comma >> area_place.height;
+    area_place = parse_place(field(ready, "area"));
     window_id = find_window(x.display(), title);
     if (window_id == 0) {
         error = "no window named \"" + title + "\"";
@@ -260,4 +271,28 @@ int ExplorerSession::screen_y(double area_y) const
     WindowState state;
     query_window(x.display(), window_id, state);
     return state.y + area_place.y + static_cast<int>(area_y);
+}
+
+bool ExplorerSession::place(const std::string &name, AreaPlace &where) const
+{
+    const auto found = places.find(name);
+    if (found == places.end()) {
+        return false;
+    }
+    where = found->second;
+    return true;
+}
+
+int ExplorerSession::screen_x_of(const AreaPlace &where, double fraction) const
+{
+    WindowState state;
+    query_window(x.display(), window_id, state);
+    return state.x + where.x + static_cast<int>(where.width * fraction);
+}
+
+int ExplorerSession::screen_y_of(const AreaPlace &where, double fraction) const
+{
+    WindowState state;
+    query_window(x.display(), window_id, state);
+    return state.y + where.y + static_cast<int>(where.height * fraction);
 }

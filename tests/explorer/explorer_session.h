@@ -7,6 +7,7 @@
 #include "support/process.h"
 #include "x_server.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,12 @@ class ExplorerSession {
     {
         return window_id;
     }
+    // Where a control the explorer named in a "trace: place" line is (window coordinates); false
+    // when it named none so.
+    bool place(const std::string &name, AreaPlace &where) const;
+    // Screen coordinates of a point of a control, given as fractions of its width and height.
+    int screen_x_of(const AreaPlace &where, double fraction) const;
+    int screen_y_of(const AreaPlace &where, double fraction) const;
     // Window coordinates of a point of the area, on the screen.
     int screen_x(double area_x) const;
     int screen_y(double area_y) const;
@@ -86,6 +93,7 @@ class ExplorerSession {
     double last_activity = 0;
     XWindow window_id = 0;
     AreaPlace area_place;
+    std::map<std::string, AreaPlace> places;
 };
 
 // Presses (down) or releases a pointer button through XTest, flushed: a drag is a press, moves and a
@@ -98,6 +106,9 @@ void type_text(Display *display, const std::string &text);
 
 // The environment that runs GTK headless, the same on every machine.
 std::vector<std::string> headless_gtk_environment(const std::string &display);
+
+// Parses "x,y,width,height".
+AreaPlace parse_place(const std::string &text);
 
 // Parses a frame line's fields; false when it is not one.
 bool parse_frame(const std::string &line, FrameReport &frame);

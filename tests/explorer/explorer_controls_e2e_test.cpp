@@ -1,0 +1,207 @@
+// The panel and the keyboard in a real window: the grid changes only when the person changes it.
+// Leaving an offset entry untouched, Ctrl+Z with an entry focused, the wheel over the panel, Page Up
+// from a preset, and quitting while a picture is on its way. Every step waits on what the explorer
+// reports (the command it copies, the frames it shows, its end), never on a delay.
+#include "explorer_paths.h"
+#include "explorer_session.h"
+#include "support/test_folders.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <initializer_list>
+
+namespace {
+
+constexpr double START_TIME_LIMIT = 60;
+constexpr double FRAME_TIME_LIMIT = 60;
+constexpr double EXIT_TIME_LIMIT = 30;
+
+void press(Display *display, const char *key)
+{
+    key_event(display, key, true);
+    key_event(display, key, false);
+}
+
+void chord(Display *display, std::initializer_list<const char *> modifiers, const char *key)
+{
+    for (const char *modifier : modifiers) {
+        key_event(display, modifier, true);
+    }
+    press(display, key);
+    for (const char *modifier : modifiers) {
+        key_event(display, modifier, false);
+    }
+}
+
+void click_at(Display *display, int x, int y)
+{
+    move_pointer(display, x, y);
+    pointer_button(display, 1, true);
+    pointer_button(display, 1, false);
+}
+
+// Ctrl+Shift+C: the command of the grid as it is now, once every earlier input was handled.
+std::string copied_command(ExplorerSession &session, Display *display)
+{
+    chord(display, {"Control_L", "Shift_L"}, "c");
+    std::string line;
+    std::string error;
+    EXPECT_TRUE(session.wait_for_line("copied", FRAME_TIME_LIMIT, line, error)) << error;
+    return line;
+}
+
+std::string tiling_command_text(const FrameReport &frame)
+{
+    std::string text;
+    for (const std::string &word : frame.command) {
+        text += word + " ";
+    }
+    return text;
+}
+
+struct Window {
+    XServer server;
+    std::string scratch;
+    std::string error;
+};
+
+bool start_window(Window &window, ExplorerSession &session, const std::vector<std::string> &arguments)
+{
+    if (!session.start(arguments, START_TIME_LIMIT, window.error)) {
+        return false;
+    }
+    FrameReport frame;
+    return session.wait_for_settled_frame(FRAME_TIME_LIMIT, frame, window.error);
+}
+
+class ExplorerControls : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        window.scratch = current_test_folder(SCRATCH_FOLDER);
+        ASSERT_TRUE(window.server.start(window.scratch + "/xvfb.log", window.error)) << window.error;
+    }
+    Window window;
+};
+
+TEST_F(ExplorerControls, LeavingAnEntryUntouchedKeepsTheOffsetAndItsForm)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        const char *kept; // in the copied command
+    };
+    for (const Case &c :
+         {Case{{"--offsets", "0.3,0.2,0.0000004,0.8,0.4"}, "--offsets 0.3,0.2,4e-07,0.8,0.4 "},
+          Case{{"--random-offsets", "2"}, "--random-offsets 2 "}}) {
+        ExplorerSession session(window.server, EXPLORER_PATH, window.scratch);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--size", "320x240", "--edge", "25"});
+        ASSERT_TRUE(start_window(window, session, arguments)) << window.error;
+        Display *display = window.server.display();
+        AreaPlace entry;
+        ASSERT_TRUE(session.place("offset-entry-2", entry));
+        click_at(display, session.screen_x_of(entry, 0.5), session.screen_y_of(entry, 0.5));
+        press(display, "Tab");
+        const std::string command = copied_command(session, display);
+        EXPECT_NE(command.find(c.kept), std::string::npos) << command;
+        EXPECT_EQ(session.messages().find("trace: request generation=2"), std::string::npos)
+            << "a new picture was asked for";
+        send_close_request(display, session.window());
+        EXPECT_TRUE(session.process().wait_ended(EXIT_TIME_LIMIT));
+    }
+}
+
+TEST_F(ExplorerControls, CtrlZInAnEntryUndoesTheGrid)
+{
+    ExplorerSession session(window.server, EXPLORER_PATH, window.scratch);
+    ASSERT_TRUE(start_window(window, session, {"--preset", "penrose", "--size", "320x240", "--edge", "25"}))
+        << window.error;
+    Display *display = window.server.display();
+    move_pointer(display, session.screen_x(160), session.screen_y(120));
+    press(display, "Page_Up");
+    FrameReport frame;
+    ASSERT_TRUE(session.wait_for_settled_frame(FRAME_TIME_LIMIT, frame, window.error)) << window.error;
+    ASSERT_NE(tiling_command_text(frame).find("--families 6 "), std::string::npos);
+
+    AreaPlace entry;
+    ASSERT_TRUE(session.place("offset-entry-1", entry));
+    click_at(display, session.screen_x_of(entry, 0.5), session.screen_y_of(entry, 0.5));
+    chord(display, {"Control_L"}, "z");
+    ASSERT_TRUE(session.wait_for_settled_frame(FRAME_TIME_LIMIT, frame, window.error)) << window.error;
+    EXPECT_NE(tiling_command_text(frame).find("--families 5 "), std::string::npos)
+        << "the window undid the edit";
+    // Return in the entry, which was not typed into, changes nothing.
+    click_at(display, session.screen_x_of(entry, 0.5), session.screen_y_of(entry, 0.5));
+    press(display, "Return");
+    const std::string command = copied_command(session, display);
+    EXPECT_NE(command.find("--offsets 0.12,0.31,0.27,0.43,0.35 "), std::string::npos) << command;
+    send_close_request(display, session.window());
+    EXPECT_TRUE(session.process().wait_ended(EXIT_TIME_LIMIT));
+}
+
+// A window tall enough for the whole panel, so the panel has nothing to scroll and the sliders
+// would take the wheel.
+TEST_F(ExplorerControls, TheWheelOverThePanelScrollsItAndMovesNoSlider)
+{
+    ExplorerSession session(window.server, EXPLORER_PATH, window.scratch);
+    ASSERT_TRUE(start_window(window, session, {"--random-offsets", "2", "--size", "480x620", "--edge", "25"}))
+        << window.error;
+    Display *display = window.server.display();
+    AreaPlace slider;
+    ASSERT_TRUE(session.place("offset-slider-4", slider));
+    move_pointer(display, session.screen_x_of(slider, 0.5), session.screen_y_of(slider, 0.5));
+    for (int notch = 0; notch < 5; ++notch) {
+        pointer_button(display, 5, true);
+        pointer_button(display, 5, false);
+    }
+    const std::string command = copied_command(session, display);
+    EXPECT_NE(command.find("--random-offsets 2 "), std::string::npos) << command;
+    EXPECT_EQ(session.messages().find("trace: request generation=2"), std::string::npos)
+        << "a new picture was asked for";
+    send_close_request(display, session.window());
+    EXPECT_TRUE(session.process().wait_ended(EXIT_TIME_LIMIT));
+}
+
+TEST_F(ExplorerControls, PageUpFromAPresetKeepsItsOffsetsAndAddsAGenericOne)
+{
+    ExplorerSession session(window.server, EXPLORER_PATH, window.scratch);
+    ASSERT_TRUE(start_window(window, session, {"--preset", "penrose", "--size", "320x240", "--edge", "20"}))
+        << window.error;
+    Display *display = window.server.display();
+    move_pointer(display, session.screen_x(160), session.screen_y(120));
+    press(display, "Page_Up");
+    FrameReport frame;
+    ASSERT_TRUE(session.wait_for_settled_frame(FRAME_TIME_LIMIT, frame, window.error)) << window.error;
+    const std::string command = tiling_command_text(frame);
+    EXPECT_NE(command.find("--families 6 --offsets 0.12,0.31,0.27,0.43,0.35,"), std::string::npos) << command;
+    EXPECT_EQ(frame.singular, 0) << command;
+    send_close_request(display, session.window());
+    EXPECT_TRUE(session.process().wait_ended(EXIT_TIME_LIMIT));
+}
+
+// Ctrl+Q while the picture of an edit is still being made: the window goes first, the picture after.
+TEST_F(ExplorerControls, QuittingWhileAPictureIsOnItsWayEndsCleanly)
+{
+    for (int run = 0; run < 10; ++run) {
+        ExplorerSession session(window.server, EXPLORER_PATH, window.scratch);
+        ASSERT_TRUE(session.start({"--families", "30", "--size", "800x600"}, START_TIME_LIMIT, window.error))
+            << window.error;
+        Display *display = window.server.display();
+        move_pointer(display, session.screen_x(400), session.screen_y(300));
+        press(display, "Page_Up");
+        chord(display, {"Control_L"}, "q");
+        ASSERT_TRUE(session.process().wait_ended(EXIT_TIME_LIMIT)) << "run " << run;
+        const int status = session.process().status();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "run " << run << ": " << session.process().describe_status();
+        // Everything it wrote, up to its end.
+        std::string line;
+        std::string error;
+        EXPECT_FALSE(session.wait_for_line("no-such-line", EXIT_TIME_LIMIT, line, error));
+        EXPECT_EQ(session.messages().find("CRITICAL"), std::string::npos) << session.messages();
+        EXPECT_EQ(session.messages().find("runtime error"), std::string::npos) << session.messages();
+    }
+}
+
+} // namespace
