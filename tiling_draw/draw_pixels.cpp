@@ -57,39 +57,34 @@ std::uint32_t monotonic(float value)
     return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
 }
 
-struct OrderKey {
-    std::uint64_t corner; // y, then x
-    std::uint32_t pair;   // r, then s
-    std::uint32_t index;
-};
+// The drawing order's key, one byte at a time from the last: two of the family pair (s, then r), then
+// eight of the base corner (x, then y).
+std::uint32_t order_digit(const Placed &p, int d)
+{
+    if (d < 2) {
+        return d == 0 ? p.s : p.r;
+    }
+    std::uint32_t word = d < 6 ? monotonic(p.x) : monotonic(p.y);
+    return word >> (8 * ((d - 2) % 4)) & 255;
+}
 
 // Puts a band's rhombi in the drawing order, (y, x, r, s) of each, in radix passes over the key's bytes
-// from the last (each stable, skipped when every key has the same byte there): a comparison sort spent
-// a twentieth of a poster's run in mispredicted branches.
-void sort_for_drawing(std::vector<Placed> &placed, std::vector<OrderKey> &keys, std::vector<OrderKey> &spare,
-                      std::vector<Placed> &sorted)
+// from the last (each stable, skipped when every rhombus has the same byte there): a comparison sort
+// spent a twentieth of a poster's run in mispredicted branches.
+void sort_for_drawing(std::vector<Placed> &placed, std::vector<Placed> &spare)
 {
+    constexpr int DIGITS = 10;
     std::size_t count = placed.size();
-    keys.resize(count);
-    spare.resize(count);
-    constexpr int DIGITS = 10; // two of the pair, eight of the corner
     std::array<std::array<std::uint32_t, 256>, DIGITS> histogram{};
-    auto digit = [](const OrderKey &key, int d) {
-        return d < 2 ? key.pair >> (8 * d) & 255
-                     : static_cast<std::uint32_t>(key.corner >> (8 * (d - 2)) & 255);
-    };
-    for (std::size_t i = 0; i < count; ++i) {
-        const Placed &p = placed[i];
-        OrderKey key{std::uint64_t{monotonic(p.y)} << 32 | monotonic(p.x), std::uint32_t{p.r} << 8 | p.s,
-                     static_cast<std::uint32_t>(i)};
-        keys[i] = key;
+    for (const Placed &p : placed) {
         for (int d = 0; d < DIGITS; ++d) {
-            ++histogram[static_cast<std::size_t>(d)][digit(key, d)];
+            ++histogram[static_cast<std::size_t>(d)][order_digit(p, d)];
         }
     }
+    spare.resize(count);
     for (int d = 0; d < DIGITS; ++d) {
         std::array<std::uint32_t, 256> &counts = histogram[static_cast<std::size_t>(d)];
-        if (counts[digit(keys[0], d)] == count) {
+        if (count == 0 || counts[order_digit(placed[0], d)] == count) {
             continue;
         }
         std::uint32_t start = 0;
@@ -98,16 +93,11 @@ void sort_for_drawing(std::vector<Placed> &placed, std::vector<OrderKey> &keys, 
             bucket = start;
             start += size;
         }
-        for (const OrderKey &key : keys) {
-            spare[counts[digit(key, d)]++] = key;
+        for (const Placed &p : placed) {
+            spare[counts[order_digit(p, d)]++] = p;
         }
-        keys.swap(spare);
+        placed.swap(spare);
     }
-    sorted.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        sorted[i] = placed[keys[i].index];
-    }
-    placed.swap(sorted);
 }
 
 } // namespace
@@ -222,8 +212,7 @@ DrawResult draw_pixels(const PreparedGrid &grid, const Region &region, const Dra
     std::atomic<int> bands_done{0};
     auto draw_bands = [&] {
         std::vector<Placed> scratch;
-        std::vector<OrderKey> keys, spare_keys;
-        std::vector<Placed> sorted;
+        std::vector<Placed> spare;
         // Without a picture buffer, each thread draws its bands into one band buffer of its own.
         std::vector<std::uint32_t> band_pixels(own_bands ? static_cast<std::size_t>(width) * BAND_ROWS : 0);
         for (int band = next_band++; band < bands; band = next_band++) {
@@ -262,9 +251,7 @@ DrawResult draw_pixels(const PreparedGrid &grid, const Region &region, const Dra
                 bin.for_each([&](const Placed &placed) { placed_rhombi.push_back(placed); });
                 bin = Bin();
             }
-            if (!placed_rhombi.empty()) {
-                sort_for_drawing(placed_rhombi, keys, spare_keys, sorted);
-            }
+            sort_for_drawing(placed_rhombi, spare);
             for (const Placed &placed : placed_rhombi) {
                 PointF corners[4];
                 corners_of(placed, corners);
