@@ -1,4 +1,4 @@
-#include "private/writers.h"
+#include "private/cut_files.h"
 
 #include <cairo-pdf.h>
 
@@ -59,6 +59,7 @@ GenerateResult write_pdf(std::FILE *stream, const PictureJob &job, bool &failed)
             }
         }
     });
+    draw_labels(cr, job.labels);
     cairo_destroy(cr);
     cairo_surface_finish(surface);
     failed = cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS;

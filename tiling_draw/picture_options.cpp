@@ -4,6 +4,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+
 namespace tiling {
 
 namespace {
@@ -52,14 +54,24 @@ std::string finish_request(const CLI::App &app, TilingParameters &parameters)
 
 std::string rhombus_limits_help()
 {
-    std::span<const OutputFormat> formats = output_formats();
+    // Each limit once with the names of its formats (each name once: the cut files come in three).
+    std::vector<std::pair<std::uint64_t, std::vector<std::string>>> limits;
+    for (const OutputFormat &format : output_formats()) {
+        if (limits.empty() || limits.back().first != format.max_rhombi) {
+            limits.push_back({format.max_rhombi, {}});
+        }
+        std::vector<std::string> &names = limits.back().second;
+        if (std::find(names.begin(), names.end(), format.name) == names.end()) {
+            names.emplace_back(format.name);
+        }
+    }
     std::string text;
-    for (std::size_t i = 0; i < formats.size(); ++i) {
-        bool first_of_limit = i == 0 || formats[i - 1].max_rhombi != formats[i].max_rhombi;
-        bool last_of_limit = i + 1 == formats.size() || formats[i + 1].max_rhombi != formats[i].max_rhombi;
-        text += first_of_limit ? (i == 0 ? "" : ", ") + power_text(formats[i].max_rhombi) + " (" : ", ";
-        text += formats[i].name;
-        text += last_of_limit ? ")" : "";
+    for (std::size_t i = 0; i < limits.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + power_text(limits[i].first) + " (";
+        for (std::size_t k = 0; k < limits[i].second.size(); ++k) {
+            text += (k == 0 ? "" : ", ") + limits[i].second[k];
+        }
+        text += ")";
     }
     return text;
 }

@@ -70,7 +70,8 @@ std::uint64_t distinct(std::vector<std::vector<std::uint64_t>> &parts)
 
 } // namespace
 
-GenerateResult write_summary(std::FILE *stream, const TilingParameters &parameters, const PictureJob &job)
+GenerateResult write_summary(std::FILE *stream, const TilingParameters &parameters, const PictureJob &job,
+                             const std::string &report)
 {
     const PreparedGrid &grid = job.grid;
     int n = grid.families;
@@ -205,7 +206,8 @@ GenerateResult write_summary(std::FILE *stream, const TilingParameters &paramete
     }
     out += "\n  ],\n";
     out += "  \"bounds\": {\"origin\": " + number_list({origin.x, origin.y}) +
-           ", \"relative\": " + number_list({bounds.x0, bounds.y0, bounds.x1, bounds.y1}) + "}\n";
+           ", \"relative\": " + number_list({bounds.x0, bounds.y0, bounds.x1, bounds.y1}) + "}" +
+           (report.empty() ? "" : ",\n" + report) + "\n";
     out += "}\n";
     std::fwrite(out.data(), 1, out.size(), stream);
     return result;

@@ -220,7 +220,24 @@ GenerateResult write_svg(std::FILE *stream, const PictureJob &job)
                 out.advance(at);
             }
         });
-    out.text("</g>\n</svg>\n");
+    out.text("</g>\n");
+    if (!job.labels.empty()) {
+        out.text("<g id=\"numbers\" fill=\"#000000\" font-family=\"sans-serif\" text-anchor=\"middle\" "
+                 "dominant-baseline=\"central\">\n");
+        for (const PictureLabel &label : job.labels) {
+            out.text("<text x=\"");
+            out.integer(units(label.at.x));
+            out.text("\" y=\"");
+            out.integer(units(label.at.y));
+            out.text("\" font-size=\"");
+            out.integer(units(label.size));
+            out.text("\">");
+            out.text(xml_escaped(label.text));
+            out.text("</text>\n");
+        }
+        out.text("</g>\n");
+    }
+    out.text("</svg>\n");
     return result;
 }
 

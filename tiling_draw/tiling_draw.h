@@ -130,7 +130,8 @@ PictureSize picture_size(const TilingParameters &parameters, const PreparedGrid 
 struct PictureJob; // what a writer draws: private/writers.h
 struct WriteOutcome {
     GenerateResult generated;
-    std::string failure; // "" or why the file could not be made (the writer itself failed)
+    std::string failure;     // "" or why the file could not be made (the writer itself failed)
+    std::string report = {}; // "" or members the writer adds to the summary's JSON object
 };
 using PictureWriter = WriteOutcome (*)(std::FILE *stream, const PictureJob &job);
 struct OutputFormat {
@@ -139,6 +140,7 @@ struct OutputFormat {
     const char *label;        // "PNG picture", as a file dialog names it
     CutMode cut;              // what --cut asks for (none: the picture)
     bool raster;              // held as pixels in memory: the pixel limit applies
+    bool own_files;           // the writer makes its own files (a sheet each), not the -o stream
     std::uint64_t max_rhombi; // beyond them, a usage error
     PictureWriter write;
 };

@@ -1,6 +1,8 @@
 #include "atomic_output.h"
+#include "private/cut_files.h"
 #include "private/writers.h"
 
+#include <algorithm>
 #include <array>
 
 namespace tiling {
@@ -57,14 +59,137 @@ WriteOutcome cut_file(std::FILE *stream, const PictureJob &job)
     return {write_cut(stream, job, edges), ""};
 }
 
+// The map: the picture with each piece's number where it goes.
+struct MapJob {
+    TilingPieces pieces;
+    std::vector<PictureLabel> labels;
+    PictureJob job;
+};
+
+std::unique_ptr<MapJob> map_job(const PictureJob &job)
+{
+    auto map = std::make_unique<MapJob>(MapJob{list_pieces(job.grid, job.region, job.options), {}, job});
+    PixelMap pixels = pixel_map(job.grid, job.region, job.view, job.extent.width, job.extent.height);
+    map->labels = map_labels(map->pieces, pixels, job.view.scale);
+    map->job.labels = map->labels;
+    return map;
+}
+
+WriteOutcome map_svg_file(std::FILE *stream, const PictureJob &job)
+{
+    auto map = map_job(job);
+    if (map->pieces.generated.cancelled) {
+        return {map->pieces.generated, ""};
+    }
+    return {write_svg(stream, map->job), ""};
+}
+
+WriteOutcome map_pdf_file(std::FILE *stream, const PictureJob &job)
+{
+    auto map = map_job(job);
+    if (map->pieces.generated.cancelled) {
+        return {map->pieces.generated, ""};
+    }
+    return pdf_file(stream, map->job);
+}
+
+WriteOutcome map_png_file(std::FILE *stream, const PictureJob &job)
+{
+    auto map = map_job(job);
+    if (map->pieces.generated.cancelled) {
+        return {map->pieces.generated, ""};
+    }
+    // Each band gets the labels that reach into it before it is deflated, drawn by cairo straight
+    // into its pixels (the band's buffer has cairo's layout).
+    std::vector<PictureLabel> &labels = map->labels;
+    std::sort(labels.begin(), labels.end(),
+              [](const PictureLabel &a, const PictureLabel &b) { return a.at.y < b.at.y; });
+    double tallest = 0;
+    for (const PictureLabel &label : labels) {
+        tallest = std::max(tallest, label.size);
+    }
+    WriteOutcome outcome;
+    PngEncoder encoder(stream, job.width, job.height, job.command, job.dpi, job.options.cancel);
+    DrawOptions drawing = job.options;
+    drawing.rows_drawn = [&](int row_begin, const PixelBuffer &rows) {
+        auto first = std::lower_bound(labels.begin(), labels.end(), row_begin - tallest,
+                                      [](const PictureLabel &label, double y) { return label.at.y < y; });
+        auto last = std::lower_bound(first, labels.end(), row_begin + rows.height + tallest,
+                                     [](const PictureLabel &label, double y) { return label.at.y < y; });
+        if (first != last) {
+            cairo_surface_t *surface = cairo_image_surface_create_for_data(
+                rows.pixels, CAIRO_FORMAT_ARGB32, rows.width, rows.height, rows.stride);
+            cairo_t *cr = cairo_create(surface);
+            cairo_translate(cr, 0, -row_begin);
+            draw_labels(cr, std::span(first, last));
+            cairo_destroy(cr);
+            cairo_surface_flush(surface);
+            cairo_surface_destroy(surface);
+        }
+        encoder.deflate_rows(row_begin, rows);
+    };
+    DrawResult drawn =
+        draw_pixels(job.grid, job.region, job.style, job.view, {nullptr, job.width, job.height, 0}, drawing);
+    outcome.generated.rhombi = drawn.rhombi;
+    outcome.generated.singular_points = std::move(drawn.singular_points);
+    outcome.generated.cancelled = drawn.cancelled;
+    bool cancelled = job.options.cancel != nullptr && job.options.cancel->load();
+    if (!outcome.generated.cancelled && !encoder.finish() && !cancelled) {
+        outcome.failure = "the PNG encoder failed";
+    }
+    return outcome;
+}
+
+WriteOutcome pieces_svg_file(std::FILE *, const PictureJob &job)
+{
+    return write_pieces(job, ".svg");
+}
+
+WriteOutcome pieces_pdf_file(std::FILE *, const PictureJob &job)
+{
+    return write_pieces(job, ".pdf");
+}
+
+WriteOutcome pieces_png_file(std::FILE *, const PictureJob &job)
+{
+    return write_pieces(job, ".png");
+}
+
+WriteOutcome shapes_svg_file(std::FILE *stream, const PictureJob &job)
+{
+    return write_shapes(stream, job, ".svg");
+}
+
+WriteOutcome shapes_pdf_file(std::FILE *stream, const PictureJob &job)
+{
+    return write_shapes(stream, job, ".pdf");
+}
+
+WriteOutcome shapes_png_file(std::FILE *stream, const PictureJob &job)
+{
+    return write_shapes(stream, job, ".png");
+}
+
 // The rhombi each output may hold: a raster picture keeps 16 bytes a rhombus while binned into bands,
 // an SVG writes about 50 bytes a rhombus, cairo keeps a whole PDF page in memory, and the cut keeps
-// every edge's key.
-constexpr std::array<OutputFormat, 4> OUTPUT_FORMATS = {{
-    {".png", "PNG", "PNG picture", CutMode::none, true, 100'000'000, png_file},
-    {".svg", "SVG", "SVG drawing", CutMode::none, false, 20'000'000, svg_file},
-    {".pdf", "PDF", "PDF document", CutMode::none, false, 2'000'000, pdf_file},
-    {".svg", "--cut", "SVG cutting file", CutMode::edges, false, 2'000'000, cut_file},
+// every edge's key; the pieces, the map and the shapes keep every piece.
+constexpr std::array<OutputFormat, 13> OUTPUT_FORMATS = {{
+    {".png", "PNG", "PNG picture", CutMode::none, true, false, 100'000'000, png_file},
+    {".svg", "SVG", "SVG drawing", CutMode::none, false, false, 20'000'000, svg_file},
+    {".pdf", "PDF", "PDF document", CutMode::none, false, false, 2'000'000, pdf_file},
+    {".svg", "--cut", "SVG cutting file", CutMode::edges, false, false, 2'000'000, cut_file},
+    {".svg", "--cut pieces", "SVG cutting sheets", CutMode::pieces, false, true, 2'000'000, pieces_svg_file},
+    {".pdf", "--cut pieces", "PDF cutting sheets", CutMode::pieces, false, true, 2'000'000, pieces_pdf_file},
+    {".png", "--cut pieces", "PNG cutting sheets", CutMode::pieces, false, true, 2'000'000, pieces_png_file},
+    {".svg", "--cut map", "SVG map of the pieces", CutMode::map, false, false, 2'000'000, map_svg_file},
+    {".pdf", "--cut map", "PDF map of the pieces", CutMode::map, false, false, 2'000'000, map_pdf_file},
+    {".png", "--cut map", "PNG map of the pieces", CutMode::map, true, false, 2'000'000, map_png_file},
+    {".svg", "--cut shapes", "SVG shape templates", CutMode::shapes, false, false, 2'000'000,
+     shapes_svg_file},
+    {".pdf", "--cut shapes", "PDF shape templates", CutMode::shapes, false, false, 2'000'000,
+     shapes_pdf_file},
+    {".png", "--cut shapes", "PNG shape templates", CutMode::shapes, false, false, 2'000'000,
+     shapes_png_file},
 }};
 
 } // namespace
@@ -124,7 +249,16 @@ std::string check_request(const TilingParameters &parameters)
         return request + ": about " + std::to_string(rhombi) + " rhombi, beyond the limit of " +
                std::to_string(format->max_rhombi) + " for this output";
     }
-    return "";
+    if (parameters.cut == CutMode::pieces && ends_with(out, ".png")) {
+        double width = in_pixels(parameters.sheet_width, parameters.dpi);
+        double height = in_pixels(parameters.sheet_height, parameters.dpi);
+        if (width > MAX_PICTURE_SIDE || height > MAX_PICTURE_SIDE || width * height > MAX_PICTURE_PIXELS) {
+            return "--sheet " + length_text({parameters.sheet_width.value, LengthUnit::px}) + "x" +
+                   length_text(parameters.sheet_height) +
+                   ": a PNG sheet would be beyond 32768 pixels a side or 2^28 in all";
+        }
+    }
+    return check_sheet(parameters, grid);
 }
 
 RenderResult write_picture(const TilingParameters &parameters, const DrawOptions &options)
@@ -145,6 +279,8 @@ RenderResult write_picture(const TilingParameters &parameters, const DrawOptions
                    options,
                    picture_extent(parameters, size),
                    parameters.dpi};
+    job.parameters = &parameters;
+    const OutputFormat *format = output_format(parameters.output, parameters.cut);
     auto cancelled = [&options] { return options.cancel != nullptr && options.cancel->load(); };
 
     OutputFile picture;
@@ -156,13 +292,13 @@ RenderResult write_picture(const TilingParameters &parameters, const DrawOptions
         result.message = message;
         return result;
     };
-    if (!open_output_path(parameters.output.c_str(), picture)) {
+    if (!format->own_files && !open_output_path(parameters.output.c_str(), picture)) {
         return fail(1, picture.error);
     }
     if (!parameters.summary.empty() && !open_output_path(parameters.summary.c_str(), summary)) {
         return fail(1, summary.error);
     }
-    WriteOutcome written = output_format(parameters.output, parameters.cut)->write(picture.stream, job);
+    WriteOutcome written = format->write(picture.stream, job);
     if (!written.failure.empty()) {
         return fail(1, "cannot write " + parameters.output + ": " + written.failure);
     }
@@ -181,11 +317,11 @@ RenderResult write_picture(const TilingParameters &parameters, const DrawOptions
         quiet.progress = nullptr;
         PictureJob summary_job{grid,        region,      style, view,       size.width,
                                size.height, job.command, quiet, job.extent, parameters.dpi};
-        if (write_summary(summary.stream, parameters, summary_job).cancelled || cancelled()) {
+        if (write_summary(summary.stream, parameters, summary_job, written.report).cancelled || cancelled()) {
             return fail(130, "interrupted");
         }
     }
-    if (!commit_output(picture)) {
+    if (!format->own_files && !commit_output(picture)) {
         return fail(1, picture.error);
     }
     if (summary.stream != nullptr && !commit_output(summary)) {

@@ -42,19 +42,23 @@ std::string help_footer()
     for (const char *palette : tiling::palettes()) {
         text += std::string(" ") + palette;
     }
-    text += "\n\nExamples:\n"
-            "  multigrid_render --preset penrose --lines 10 -o penrose.png\n"
-            "  multigrid_render --preset penrose --size 7680x4320 --edge 20 -o poster.png\n"
-            "  multigrid_render --families 7 --random-offsets 3 --size 1200x800 --colour pair -o seven.svg\n"
-            "  multigrid_render --families 5 --offsets 0 --lines 6 --summary singular.json -o singular.pdf\n"
-            "  multigrid_render --preset ammann-beenker --lines 8 --cut -o cut.svg\n"
-            "  multigrid_render --preset penrose --size 600x400mm --edge 25mm -o panel.pdf\n"
-            "\nLimits: --families 3 to 256, --lines 1 to 1000000, picture sides up to 32768 pixels and\n"
-            "2^28 pixels in all, rhombi up to " +
-            tiling::rhombus_limits_help() +
-            ".\n"
-            "Exit status: 0 written, 1 a file could not be written or --strict on a singular grid,\n"
-            "2 usage error, 130 interrupted (no file is left behind).";
+    text +=
+        "\n\nExamples:\n"
+        "  multigrid_render --preset penrose --lines 10 -o penrose.png\n"
+        "  multigrid_render --preset penrose --size 7680x4320 --edge 20 -o poster.png\n"
+        "  multigrid_render --families 7 --random-offsets 3 --size 1200x800 --colour pair -o seven.svg\n"
+        "  multigrid_render --families 5 --offsets 0 --lines 6 --summary singular.json -o singular.pdf\n"
+        "  multigrid_render --preset ammann-beenker --lines 8 --cut -o cut.svg\n"
+        "  multigrid_render --preset penrose --size 600x400mm --edge 25mm -o panel.pdf\n"
+        "  multigrid_render --preset penrose --lines 10 --edge 30mm --cut pieces --sheet 600x400mm --gap 2mm "
+        "--kerf 0.15mm -o sheet.svg\n"
+        "  multigrid_render --preset penrose --lines 10 --edge 30mm --cut map -o map.pdf\n"
+        "\nLimits: --families 3 to 256, --lines 1 to 1000000, picture sides up to 32768 pixels and\n"
+        "2^28 pixels in all, rhombi up to " +
+        tiling::rhombus_limits_help() +
+        ".\n"
+        "Exit status: 0 written, 1 a file could not be written or --strict on a singular grid,\n"
+        "2 usage error, 130 interrupted (no file is left behind).";
     return text;
 }
 

@@ -39,6 +39,7 @@ struct PictureJob {
     PictureExtent extent;
     double dpi; // the PNG's resolution
     std::span<const PictureLabel> labels = {};
+    const TilingParameters *parameters = nullptr; // for the cut files: the sheet, the lengths as asked
 };
 
 // The view's map for the rhombi of a region (relative to its origin).
@@ -100,7 +101,9 @@ GenerateResult write_pdf(std::FILE *stream, const PictureJob &job, bool &failed)
 GenerateResult write_cut(std::FILE *stream, const PictureJob &job, std::uint64_t &edges);
 
 // The --summary JSON (it generates the rhombi once more to count them).
-GenerateResult write_summary(std::FILE *stream, const TilingParameters &parameters, const PictureJob &job);
+// report: "" or members to add (a cut file's parts list).
+GenerateResult write_summary(std::FILE *stream, const TilingParameters &parameters, const PictureJob &job,
+                             const std::string &report);
 
 // Writes text into a stream through a large buffer.
 class TextOut {
