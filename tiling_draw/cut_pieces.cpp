@@ -340,6 +340,12 @@ WriteOutcome write_shapes(std::FILE *stream, const PictureJob &job, const std::s
     double text_size = std::clamp(edge / 6, 3.0, 8.0);
     CutPage page{0, margin, {}, {}, {}};
     double widest_note = 0;
+    // The notes in one column beside the widest shape.
+    double notes_at = 0;
+    for (const PieceShape &shape : pieces.shapes) {
+        notes_at = std::max(notes_at, edge * (1 + std::cos(shape.acute_degrees * std::numbers::pi / 180)));
+    }
+    notes_at += 2 * margin;
     for (const PieceShape &shape : pieces.shapes) {
         if (shape.count == 0) {
             continue;
@@ -354,9 +360,11 @@ WriteOutcome write_shapes(std::FILE *stream, const PictureJob &job, const std::s
                            degrees_text(180 - shape.acute_degrees) + ", edge " + length_text(edge_length) +
                            (edge_length.unit == LengthUnit::mm ? "" : " (" + number(edge) + "mm)") + ", " +
                            std::to_string(shape.count) + (shape.count == 1 ? " piece" : " pieces");
-        page.notes.push_back({{margin + width + margin, top + height / 2}, text_size, note, false});
-        widest_note = std::max(widest_note,
-                               margin + width + margin + 0.6 * text_size * static_cast<double>(note.size()));
+        page.notes.push_back({{notes_at, top + height / 2}, text_size, note, false});
+        widest_note = std::max(widest_note, notes_at + 0.6 * text_size * static_cast<double>(note.size()));
+        // Its name on it, as on its pieces.
+        page.engraving.push_back(
+            {{margin + width / 2, top + height / 2}, label_size(edge, shape), shape.name});
         page.height = top + std::max(height, text_size) + margin;
     }
     page.width = widest_note + margin;
