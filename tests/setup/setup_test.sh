@@ -42,10 +42,14 @@ esac
 STUB
 chmod +x "$work/bin/"*
 
-# Every package of the list but SDL; each case adds or removes from it.
-base=(cmake ninja-build g++ pkg-config git clang-14 libclang-rt-14-dev clang-format libgtest-dev
-  libbenchmark-dev libpng-dev libx11-dev libxtst-dev libcairo2-dev libgtk-4-dev libcli11-dev libgmp-dev xvfb
-  libc6 libsdl2-2.0-0 libcaca0)
+# Every package of setup.sh's own list (read from it, so a package added there needs no change here)
+# but SDL, and the two runtimes' dependencies; each case adds or removes from it.
+mapfile -t listed < <(sed -n '/^PACKAGES=(/,/^)/{/^PACKAGES=(/d;/^)/d;p}' "$setup" | tr -s ' ' '\n' | sed '/^$/d')
+if [ ${#listed[@]} -lt 5 ]; then
+  echo "FAIL cannot read the PACKAGES list of $setup"
+  exit 1
+fi
+base=("${listed[@]}" libc6 libsdl2-2.0-0 libcaca0)
 apt_line="install -y -qq --no-install-recommends"
 
 failures=0
