@@ -10,7 +10,9 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace tiling {
@@ -208,17 +210,42 @@ DrawResult draw_pixels(const PreparedGrid &grid, const Region &region, const Dra
     std::uint32_t stroke_colour =
         argb_opaque(style.stroke_colour.red, style.stroke_colour.green, style.stroke_colour.blue);
     float stroke_width = static_cast<float>(style.stroke_width);
-    std::atomic<int> next_band{0};
+    // A band is begun only within a window of bands after the first one not yet finished, so what a
+    // streamed picture holds between drawing and writing (its deflated bands, written in order) stays
+    // bounded even while one thread is held up.
+    int window = DRAW_BANDS_AHEAD_PER_THREAD * threads;
+    std::mutex order_mutex;
+    std::condition_variable order_changed;
+    int next_band = 0;                                                      // under order_mutex
+    int first_unfinished = 0;                                               // under order_mutex
+    std::vector<std::uint8_t> finished(static_cast<std::size_t>(bands), 0); // under order_mutex
+    auto cancelled = [&options] { return options.cancel != nullptr && options.cancel->load(); };
+    // The next band to draw, or -1 when none is left or the drawing is cancelled. The wait is timed: a
+    // signal sets the cancel flag without waking anyone.
+    auto take_band = [&] {
+        std::unique_lock lock(order_mutex);
+        while (next_band < bands && next_band >= first_unfinished + window && !cancelled()) {
+            order_changed.wait_for(lock, std::chrono::milliseconds(20));
+        }
+        return next_band < bands && !cancelled() ? next_band++ : -1;
+    };
+    auto finish_band = [&](int band) {
+        {
+            std::lock_guard lock(order_mutex);
+            finished[static_cast<std::size_t>(band)] = 1;
+            while (first_unfinished < bands && finished[static_cast<std::size_t>(first_unfinished)] != 0) {
+                ++first_unfinished;
+            }
+        }
+        order_changed.notify_all();
+    };
     std::atomic<int> bands_done{0};
     auto draw_bands = [&] {
         std::vector<Placed> scratch;
         std::vector<Placed> spare;
         // Without a picture buffer, each thread draws its bands into one band buffer of its own.
         std::vector<std::uint32_t> band_pixels(own_bands ? static_cast<std::size_t>(width) * BAND_ROWS : 0);
-        for (int band = next_band++; band < bands; band = next_band++) {
-            if (options.cancel != nullptr && options.cancel->load()) {
-                return;
-            }
+        for (int band = take_band(); band >= 0; band = take_band()) {
             int row_begin = band * BAND_ROWS;
             int row_end = std::min(height, row_begin + BAND_ROWS);
             PixelBuffer rows{own_bands ? reinterpret_cast<std::uint8_t *>(band_pixels.data())
@@ -274,6 +301,7 @@ DrawResult draw_pixels(const PreparedGrid &grid, const Region &region, const Dra
             if (options.rows_drawn) {
                 options.rows_drawn(row_begin, rows);
             }
+            finish_band(band);
             ++bands_done;
         }
     };

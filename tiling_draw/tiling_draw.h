@@ -94,8 +94,11 @@ struct PixelBuffer {
     int stride = 0;
 };
 
-// draw_pixels draws the picture in horizontal bands of this many rows (the last one may be shorter).
+// draw_pixels draws the picture in horizontal bands of this many rows (the last one may be shorter),
+// beginning a band only when it is fewer than DRAW_BANDS_AHEAD_PER_THREAD bands per thread after the
+// first band not yet finished (its rows_drawn returned).
 constexpr int DRAW_BAND_ROWS = 64;
+constexpr int DRAW_BANDS_AHEAD_PER_THREAD = 2;
 
 struct DrawOptions {
     int threads = 0; // 0: every core

@@ -11,9 +11,11 @@
 
 #include <array>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <random>
 #include <set>
 #include <unordered_map>
@@ -253,6 +255,60 @@ TEST(RenderOutput, PngHoldsExactlyThePixelsDrawn)
 // Every colouring: the SVG is whole, the summary names the colouring as --colour spells it, and the
 // fills follow it. A pair colouring fills the pair's shared path; the vertex index fills each <use>,
 // the same colour for indices a multiple of six apart and the palette's six colours in turn otherwise.
+// Without a picture buffer each band is drawn into a buffer of its own and handed to rows_drawn; a band
+// is begun only within a window of bands after the first one not yet handed over, so the deflated bands
+// waiting to be written stay few while one thread is held up. Here the first band's thread is held until
+// every other band of the window has been handed over: no band beyond the window may come before it is
+// released, every band comes exactly once, and the bands hold the pixels of a whole-buffer drawing.
+TEST(RenderOutput, StreamedBandsStayWithinTheirWindow)
+{
+    TilingParameters p;
+    p.families = 5;
+    p.width = 53;
+    p.height = 40 * DRAW_BAND_ROWS + 9;
+    p.edge = 6;
+    PreparedGrid grid = prepare_grid(make_multigrid(p));
+    Region region = make_region(p);
+    View view = make_view(p, grid, region);
+    std::vector<std::uint8_t> whole(std::size_t{53} * static_cast<std::size_t>(p.height) * 4);
+    draw_pixels(grid, region, p.style, view, {whole.data(), 53, p.height, 53 * 4}, {});
+    constexpr int THREADS = 3;
+    const int window = DRAW_BANDS_AHEAD_PER_THREAD * THREADS;
+    const int bands = (p.height + DRAW_BAND_ROWS - 1) / DRAW_BAND_ROWS;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<int> handed(static_cast<std::size_t>(bands), 0);
+    int within_window = 0; // bands 1 to window - 1 handed over
+    bool first_released = false;
+    std::size_t differing = 0;
+    DrawOptions options;
+    options.threads = THREADS;
+    options.rows_drawn = [&](int row_begin, const PixelBuffer &rows) {
+        int band = row_begin / DRAW_BAND_ROWS;
+        std::unique_lock lock(mutex);
+        ++handed[static_cast<std::size_t>(band)];
+        for (int y = 0; y < rows.height; ++y) {
+            differing +=
+                std::memcmp(rows.pixels + static_cast<std::ptrdiff_t>(y) * rows.stride,
+                            whole.data() + static_cast<std::size_t>(row_begin + y) * 53 * 4, 53 * 4) != 0;
+        }
+        if (band == 0) {
+            changed.wait(lock, [&] { return within_window == window - 1; });
+            first_released = true;
+        } else if (band < window) {
+            ++within_window;
+            changed.notify_all();
+        } else {
+            EXPECT_TRUE(first_released) << "band " << band << " began while band 0 was unfinished";
+        }
+    };
+    draw_pixels(grid, region, p.style, view, {nullptr, 53, p.height, 0}, options);
+    for (int band = 0; band < bands; ++band) {
+        EXPECT_EQ(handed[static_cast<std::size_t>(band)], 1) << band;
+    }
+    EXPECT_EQ(differing, 0u);
+}
+
 TEST(RenderOutput, SvgAndPdfAreWhole)
 {
     std::string folder = fresh_folder("vector");
