@@ -160,6 +160,11 @@ std::string parts_report(const TilingParameters &parameters, const TilingPieces 
 
 } // namespace
 
+std::string parts_list(const TilingParameters &parameters, const TilingPieces &pieces)
+{
+    return parts_report(parameters, pieces, {}, "");
+}
+
 TilingPieces list_pieces(const PreparedGrid &grid, const Region &region, const DrawOptions &options)
 {
     TilingPieces pieces;

@@ -81,7 +81,7 @@ WriteOutcome map_svg_file(std::FILE *stream, const PictureJob &job)
     if (map->pieces.generated.cancelled) {
         return {map->pieces.generated, ""};
     }
-    return {write_svg(stream, map->job), ""};
+    return {write_svg(stream, map->job), "", parts_list(*job.parameters, map->pieces)};
 }
 
 WriteOutcome map_pdf_file(std::FILE *stream, const PictureJob &job)
@@ -90,7 +90,9 @@ WriteOutcome map_pdf_file(std::FILE *stream, const PictureJob &job)
     if (map->pieces.generated.cancelled) {
         return {map->pieces.generated, ""};
     }
-    return pdf_file(stream, map->job);
+    WriteOutcome outcome = pdf_file(stream, map->job);
+    outcome.report = parts_list(*job.parameters, map->pieces);
+    return outcome;
 }
 
 WriteOutcome map_png_file(std::FILE *stream, const PictureJob &job)
@@ -109,6 +111,7 @@ WriteOutcome map_png_file(std::FILE *stream, const PictureJob &job)
         tallest = std::max(tallest, label.size);
     }
     WriteOutcome outcome;
+    outcome.report = parts_list(*job.parameters, map->pieces);
     PngEncoder encoder(stream, job.width, job.height, job.command, job.dpi, job.options.cancel);
     DrawOptions drawing = job.options;
     drawing.rows_drawn = [&](int row_begin, const PixelBuffer &rows) {

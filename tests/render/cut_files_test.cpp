@@ -3,7 +3,9 @@
 // away from every other piece; the map puts each piece's number on a rhombus of that piece's shape;
 // the shapes template holds one of each shape at its true size with its angles.
 #include "outline_checks.h"
+#include "private/cut_files.h"
 #include "render_run.h"
+#include "support/image.h"
 #include "tiling_draw.h"
 #include "tiling_params.h"
 
@@ -290,6 +292,55 @@ TEST(CutShapes, OneOfEachShapeAtItsTrueSizeWithItsAnglesAndCount)
     EXPECT_EQ(angles, (std::set<long>{36, 72}));
     EXPECT_NE(svg.find("A: 36\u00b0 and 144\u00b0, edge 30mm, 180 pieces"), std::string::npos);
     EXPECT_NE(svg.find("B: 72\u00b0 and 108\u00b0, edge 30mm, 180 pieces"), std::string::npos);
+}
+
+// A PNG map is drawn band by band, each band's numbers drawn into it before it is deflated: numbers
+// across two bands must come out exactly as if drawn once on the whole picture.
+TEST(CutMap, ThePngsNumbersAreWholeAcrossItsBands)
+{
+    std::string folder = fresh_folder("cut_map_png");
+    TilingParameters p = cut_record(folder, CutMode::map, "map.png");
+    p.lines = 4;
+    p.dpi = 50;
+    p.edge = in_pixels(p.edge_asked, p.dpi);
+    ASSERT_EQ(write_picture(p, {}).status, 0);
+    Image written;
+    std::string error;
+    ASSERT_TRUE(read_png(p.output, written, error)) << error;
+
+    PreparedGrid grid = prepare_grid(make_multigrid(p));
+    Region region = make_region(p);
+    View view = make_view(p, grid, region);
+    PictureSize size = picture_size(p, grid, region);
+    ASSERT_GT(size.height, 4 * DRAW_BAND_ROWS);
+    ASSERT_EQ(written.width, size.width);
+    ASSERT_EQ(written.height, size.height);
+    cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.width, size.height);
+    PixelBuffer whole{cairo_image_surface_get_data(surface), size.width, size.height,
+                      cairo_image_surface_get_stride(surface)};
+    draw_pixels(grid, region, p.style, view, whole, {});
+    cairo_surface_mark_dirty(surface);
+    TilingPieces pieces = list_pieces(grid, region, {});
+    std::vector<PictureLabel> labels =
+        map_labels(pieces, view_map(view, size.width, size.height, region_origin(grid, region)), view.scale);
+    cairo_t *cr = cairo_create(surface);
+    draw_labels(cr, labels);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    long differing = 0;
+    long dark = 0; // the numbers' black
+    for (int y = 0; y < size.height; ++y) {
+        const auto *row = reinterpret_cast<const std::uint32_t *>(
+            whole.pixels + static_cast<std::ptrdiff_t>(y) * whole.stride);
+        for (int x = 0; x < size.width; ++x) {
+            std::uint32_t expected = row[x] & 0xffffff;
+            differing += written.at(x, y) != expected;
+            dark += expected == 0;
+        }
+    }
+    cairo_surface_destroy(surface);
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(dark, 1000) << "no numbers drawn";
 }
 
 TEST(CutPieces, ASheetTooSmallForAPieceIsAUsageError)

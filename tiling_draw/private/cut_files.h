@@ -38,6 +38,9 @@ struct TilingPieces {
 TilingPieces list_pieces(const PreparedGrid &grid, const Region &region, const DrawOptions &options);
 std::string piece_label(const TilingPieces &pieces, const TilingPiece &piece);
 
+// The summary's parts list (its "parts" member): per shape its angles, the edge, the count.
+std::string parts_list(const TilingParameters &parameters, const TilingPieces &pieces);
+
 // The map's labels: each piece's number at its rhombus's centre, sized to fit inside it.
 std::vector<PictureLabel> map_labels(const TilingPieces &pieces, const PixelMap &map, double edge_pixels);
 
