@@ -37,7 +37,7 @@ struct Explorer {
     GtkWindow *window = nullptr;
     GtkWidget *area = nullptr;
     GtkLabel *status = nullptr;
-    GtkLabel *title = nullptr; // the header bar's
+    AdwWindowTitle *title = nullptr; // the header bar's
     GtkWindow *shortcuts_window = nullptr;
 
     // Side panel.

@@ -7,15 +7,15 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <optional>
 #include <sstream>
 
 namespace explorer {
 
 namespace {
 
-constexpr double LINE_REACH = 5;             // pixels from a grid line that still hover it
-constexpr double CROSSING_REACH = 4;         // pixels from a crossing that hover its rhombus
-constexpr std::size_t MAX_GRID_LINES = 6000; // beyond this, lines would be a grey wash
+constexpr double LINE_REACH = 5;     // pixels from a grid line that still hover it
+constexpr double CROSSING_REACH = 4; // pixels from a crossing that hover its rhombus
 constexpr double KEY_ZOOM = 1.25;
 constexpr double KEY_ROTATE_DEGREES = 15;
 
@@ -33,14 +33,6 @@ std::vector<std::string> words_of(const std::string &command)
         words.push_back(word);
     }
     return words;
-}
-
-// Where a rhombus's crossing lies in the grid pane.
-Vec2 crossing_in_pane(const tiling::Multigrid &grid, const GridMap &map, const View &view, const Pane &pane,
-                      const PlacedRhombus &rhombus)
-{
-    const Vec2 x = grid_crossing(grid, rhombus.family_r, rhombus.line_r, rhombus.family_s, rhombus.line_s);
-    return tiling_to_window(view, pane.width, pane.height, grid_to_tiling_plane(map, x));
 }
 
 constexpr ViewModeInfo VIEW_MODES[] = {
@@ -490,15 +482,28 @@ Selection ExplorerModel::pick(Vec2 pixel) const
     // The grid wins where it is drawn alone: a crossing picks its rhombus, a line its ribbon.
     if (panes.grid.contains(pixel) && mode_ != ViewMode::overlay) {
         const Vec2 local = {pixel.x - panes.grid.x, pixel.y};
-        // The nearest crossing within reach, whichever lines it is on.
-        const GridMap map = grid_map(contents->grid);
-        int best = -1;
+        // The nearest crossing within reach, whichever lines it is on: the crossings of a small window
+        // around the pointer, then its rhombus among those drawn.
+        const int side = 2 * static_cast<int>(std::ceil(CROSSING_REACH)) + 1;
+        const View around = {.scale = view_.scale,
+                             .centre = window_to_tiling(view_, panes.grid.width, panes.grid.height, local),
+                             .rotate_degrees = view_.rotate_degrees};
         double best_distance = CROSSING_REACH;
-        for (std::size_t i = 0; i < rhombi.size(); ++i) {
-            const Vec2 p = crossing_in_pane(contents->grid, map, view_, panes.grid, rhombi[i]);
-            const double distance = std::hypot(p.x - local.x, p.y - local.y);
-            if (distance <= best_distance) {
-                best_distance = distance;
+        std::optional<VisibleCrossing> nearest;
+        for_each_visible_crossing(contents->grid, around, side, side, 0, patch_line_range(parameters().lines),
+                                  [&](const VisibleCrossing &c) {
+                                      const double distance =
+                                          std::hypot(c.at.x - side / 2.0, c.at.y - side / 2.0);
+                                      if (distance <= best_distance) {
+                                          best_distance = distance;
+                                          nearest = c;
+                                      }
+                                  });
+        int best = -1;
+        for (std::size_t i = 0; nearest && i < rhombi.size() && best < 0; ++i) {
+            const PlacedRhombus &r = rhombi[i];
+            if (r.family_r == nearest->family_r && r.line_r == nearest->line_r &&
+                r.family_s == nearest->family_s && r.line_s == nearest->line_s) {
                 best = static_cast<int>(i);
             }
         }
@@ -539,10 +544,8 @@ std::vector<LineSegment> ExplorerModel::grid_lines() const
     if (contents == nullptr || !pane.shown()) {
         return {};
     }
-    const std::int64_t lines = parameters().lines;
-    // A complete patch has only its own lines: -(L / 2) onwards, as tiling::complete_patch makes it.
-    const LineRange range = lines > 0 ? LineRange{-(lines / 2), lines} : LineRange{};
-    return visible_grid_lines(contents->grid, view_, pane.width, pane.height, MAX_GRID_LINES, range);
+    return visible_grid_lines(contents->grid, view_, pane.width, pane.height, MAX_GRID_LINES,
+                              patch_line_range(parameters().lines));
 }
 
 Effects ExplorerModel::hover_at(Vec2 pixel)
@@ -768,6 +771,11 @@ Effects ExplorerModel::apply(std::string_view action)
 
 std::string ExplorerModel::title() const
 {
+    return "Multigrid Explorer: " + grid_summary();
+}
+
+std::string ExplorerModel::grid_summary() const
+{
     const tiling::TilingParameters &p = parameters();
     std::string grid;
     if (!p.preset.empty()) {
@@ -777,7 +785,7 @@ std::string ExplorerModel::title() const
     if (p.lines > 0) {
         grid += ", " + std::to_string(p.lines) + " lines";
     }
-    return "Multigrid Explorer: " + grid;
+    return grid;
 }
 
 std::string ExplorerModel::sums_text() const

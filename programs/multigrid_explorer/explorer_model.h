@@ -225,7 +225,9 @@ class ExplorerModel {
     }
     std::vector<double> actual_offsets() const;
     std::string offset_text(int family) const;
+    // The window's title: the program's name and the grid summary ("penrose, 5 families, 7 lines").
     std::string title() const;
+    std::string grid_summary() const;
     std::string sums_text() const;
     std::string status_text() const;
     const std::string &note() const

@@ -523,12 +523,9 @@ GtkWidget *icon_button(const char *icon, const char *action, const char *tooltip
 GtkWidget *build_header(Explorer &explorer)
 {
     GtkWidget *header = adw_header_bar_new();
-    // The title may be long (the grid): it gives way to the window's width rather than widening it.
-    GtkWidget *title = gtk_label_new(PROGRAM_TITLE);
-    gtk_label_set_ellipsize(GTK_LABEL(title), PANGO_ELLIPSIZE_END);
-    gtk_label_set_max_width_chars(GTK_LABEL(title), 12);
-    gtk_widget_add_css_class(title, "title");
-    explorer.title = GTK_LABEL(title);
+    // The program's name over the grid it shows.
+    GtkWidget *title = adw_window_title_new(PROGRAM_TITLE, "");
+    explorer.title = ADW_WINDOW_TITLE(title);
     adw_header_bar_set_title_widget(ADW_HEADER_BAR(header), title);
     adw_header_bar_pack_start(ADW_HEADER_BAR(header), icon_button("edit-undo-symbolic", "win.undo", "Undo"));
     adw_header_bar_pack_start(ADW_HEADER_BAR(header), icon_button("edit-redo-symbolic", "win.redo", "Redo"));
@@ -702,7 +699,7 @@ void show_state(Explorer &explorer)
     const tiling::TilingParameters &parameters = model.parameters();
     explorer.updating_controls = true;
     gtk_window_set_title(explorer.window, model.title().c_str());
-    gtk_label_set_text(explorer.title, model.title().c_str());
+    adw_window_title_set_subtitle(explorer.title, model.grid_summary().c_str());
     gtk_spin_button_set_value(explorer.families, parameters.families);
     rebuild_offset_rows(explorer, parameters.families);
     const std::vector<double> offsets = model.actual_offsets();

@@ -79,36 +79,58 @@ Vec2 crossing_in_pane(const tiling::Multigrid &grid, const View &view, const Pan
     return tiling_to_window(view, pane.width, pane.height, grid_to_tiling_plane(grid_map(grid), x));
 }
 
-void draw_tiling(Explorer &explorer, cairo_t *cr, const Pane &pane)
+// One pane of the picture on screen, at its place in the current layout: as it is when the view has
+// not moved since, else moved, scaled and turned to the current view.
+void draw_picture_pane(Explorer &explorer, cairo_t *cr, const Pane &now, Pane was, bool walk_clip)
 {
-    if (explorer.image == nullptr) {
-        return;
-    }
     const ExplorerModel &model = explorer.model;
-    enter_pane(cr, pane);
+    const int scale = explorer.picture_scale;
+    was = {was.x / scale, was.width / scale, was.height / scale};
+    enter_pane(cr, now);
     const Walk &walk = model.walk();
-    if (walk.active()) {
+    if (walk_clip && walk.active()) {
         // The walk shows the picture's own pixels, only where the rhombi laid so far are.
         const std::size_t laid = model.walk_laid();
         for (std::size_t i = 0; i < laid; ++i) {
-            rhombus_path(cr, model.view(), pane,
+            rhombus_path(cr, model.view(), now,
                          walk.contents->rhombi[static_cast<std::size_t>(walk.order[i])]);
         }
         cairo_clip(cr);
     }
-    const double picture_width = static_cast<double>(explorer.picture->width) / explorer.picture_scale;
-    const double picture_height = static_cast<double>(explorer.picture->height) / explorer.picture_scale;
-    const bool exact = same_view(explorer.picture_view, model.view()) && picture_width == pane.width &&
-                       picture_height == pane.height;
+    const bool exact =
+        same_view(explorer.picture_view, model.view()) && was.width == now.width && was.height == now.height;
     if (!exact) {
-        transform_picture(cr, explorer.picture_view, picture_width, picture_height, model.view(), pane.width,
-                          pane.height);
+        transform_picture(cr, explorer.picture_view, was.width, was.height, model.view(), now.width,
+                          now.height);
     }
-    cairo_set_source_surface(cr, explorer.image, 0, 0);
+    cairo_set_source_surface(cr, explorer.image, -was.x, 0);
     // Moved pictures are a preview until the next one comes; exact placement shows pixels as they are.
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_FAST);
-    cairo_paint(cr);
+    cairo_rectangle(cr, 0, 0, now.width, now.height);
+    cairo_fill(cr);
     cairo_restore(cr);
+}
+
+// The picture's panes where the current layout has them: the grid pane and the tiling pane, or the
+// one pane both share. A pane the picture lacks (the mode changed meanwhile) waits for the next.
+void draw_picture(Explorer &explorer, cairo_t *cr)
+{
+    if (explorer.image == nullptr) {
+        return;
+    }
+    const Layout now = explorer.model.layout();
+    const Layout &was = explorer.picture->layout;
+    const bool shared_now = now.tiling.shown() && now.grid.shown() && now.tiling.x == now.grid.x;
+    if (now.grid.shown() && !shared_now && was.grid.shown()) {
+        draw_picture_pane(explorer, cr, now.grid, was.grid, false);
+    }
+    if (now.tiling.shown() && was.tiling.shown()) {
+        draw_picture_pane(explorer, cr, now.tiling, was.tiling, true);
+    } else if (shared_now || (now.grid.shown() && !now.tiling.shown())) {
+        if (was.grid.shown()) {
+            draw_picture_pane(explorer, cr, now.grid, was.grid, false);
+        }
+    }
 }
 
 void stroke_lines(cairo_t *cr, const std::vector<LineSegment> &lines, int family, std::int64_t line)
@@ -120,31 +142,6 @@ void stroke_lines(cairo_t *cr, const std::vector<LineSegment> &lines, int family
         }
     }
     cairo_stroke(cr);
-}
-
-void draw_grid(Explorer &explorer, cairo_t *cr, const Pane &pane, const std::vector<LineSegment> &lines)
-{
-    const ExplorerModel &model = explorer.model;
-    enter_pane(cr, pane);
-    cairo_set_line_width(cr, 1);
-    cairo_set_source_rgba(cr, 0.1, 0.2, 0.6, 0.55);
-    stroke_lines(cr, lines, -1, 0);
-    if (shows_crossings(model.mode()) && model.shown() != nullptr) {
-        cairo_set_source_rgb(cr, 0.1, 0.2, 0.6);
-        const tiling::Multigrid &grid = model.shown()->grid;
-        const GridMap map = grid_map(grid);
-        for (const PlacedRhombus &rhombus : model.shown()->rhombi) {
-            const Vec2 x =
-                grid_crossing(grid, rhombus.family_r, rhombus.line_r, rhombus.family_s, rhombus.line_s);
-            const Vec2 p =
-                tiling_to_window(model.view(), pane.width, pane.height, grid_to_tiling_plane(map, x));
-            if (p.x >= -2 && p.y >= -2 && p.x <= pane.width + 2 && p.y <= pane.height + 2) {
-                cairo_rectangle(cr, p.x - 1.5, p.y - 1.5, 3, 3);
-            }
-        }
-        cairo_fill(cr);
-    }
-    cairo_restore(cr);
 }
 
 // A selection or the hover: the rhombus (or the ribbon's rhombi) in the tiling pane, the lines and
@@ -259,13 +256,8 @@ void draw(GtkDrawingArea *, cairo_t *cr, int, int height, gpointer data)
     const tiling::Rgb background = model.parameters().style.background;
     cairo_set_source_rgb(cr, background.red, background.green, background.blue);
     cairo_paint(cr);
-    if (layout.tiling.shown()) {
-        draw_tiling(explorer, cr, layout.tiling);
-    }
+    draw_picture(explorer, cr);
     const std::vector<LineSegment> lines = model.grid_lines();
-    if (layout.grid.shown()) {
-        draw_grid(explorer, cr, layout.grid, lines);
-    }
     draw_singular_points(explorer, cr);
     draw_walk_mark(explorer, cr);
     draw_selection(explorer, cr, model.selected(), model.selected_ribbon(), SELECTED, lines);
@@ -290,7 +282,9 @@ void on_motion(GtkEventControllerMotion *, double x, double y, gpointer data)
 {
     Explorer &explorer = *of(data);
     explorer.pointer = {x, y};
-    handle(explorer, explorer.model.hover_at({x, y}));
+    if (!explorer.dragged) { // while the view is dragged, nothing is hovered
+        handle(explorer, explorer.model.hover_at({x, y}));
+    }
 }
 
 void on_leave(GtkEventControllerMotion *, gpointer data)
@@ -538,6 +532,13 @@ void request_picture(Explorer &explorer, double event_time)
     request.parameters.width *= scale;
     request.parameters.height *= scale;
     request.parameters.edge *= scale;
+    request.mode = explorer.model.mode();
+    request.area_width = gtk_widget_get_width(explorer.area) * scale;
+    request.area_height = gtk_widget_get_height(explorer.area) * scale;
+    request.layout = {
+        .tiling = {layout.tiling.x * scale, layout.tiling.width * scale, layout.tiling.height * scale},
+        .grid = {layout.grid.x * scale, layout.grid.width * scale, layout.grid.height * scale},
+        .divider_x = layout.divider_x * scale};
     request.requested_at = event_time;
     if (explorer.start.trace) {
         std::fprintf(stderr, "trace: request generation=%llu\n",

@@ -1,5 +1,7 @@
 #include "view_picture.h"
 
+#include "grid_raster.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -48,6 +50,9 @@ class WindowTest {
     double scale, half_width, half_height, c, s;
 };
 
+constexpr GridColours GRID_COLOURS = {
+    .line = {0.1, 0.2, 0.6}, .line_alpha = 0.55, .crossing = {0.1, 0.2, 0.6}};
+
 } // namespace
 
 std::unique_ptr<ViewPicture> make_view_picture(const ViewRequest &request, const std::atomic<bool> *cancel)
@@ -56,14 +61,19 @@ std::unique_ptr<ViewPicture> make_view_picture(const ViewRequest &request, const
     picture->generation = request.generation;
     picture->requested_at = request.requested_at;
     picture->parameters = request.parameters;
+    picture->mode = request.mode;
     const tiling::TilingParameters &parameters = request.parameters;
     picture->contents = std::make_shared<PictureContents>();
     PictureContents &contents = *picture->contents;
     contents.grid = tiling::make_multigrid(parameters);
     const tiling::PreparedGrid grid = tiling::prepare_grid(contents.grid);
     const tiling::Region region = tiling::make_region(parameters);
-    picture->width = parameters.width;
-    picture->height = parameters.height;
+    const bool alone = !request.layout.tiling.shown() && !request.layout.grid.shown();
+    picture->width = alone ? parameters.width : request.area_width;
+    picture->height = alone ? parameters.height : request.area_height;
+    picture->layout =
+        alone ? layout_of(ViewMode::tiling, parameters.width, parameters.height) : request.layout;
+    const Layout &layout = picture->layout;
     // A complete patch is drawn under the explorer's own view; a cover is placed by the record itself.
     picture->view = {
         .scale = parameters.edge, .centre = parameters.centre, .rotate_degrees = parameters.rotate_degrees};
@@ -72,31 +82,44 @@ std::unique_ptr<ViewPicture> make_view_picture(const ViewRequest &request, const
     }
 
     const auto drawing_start = std::chrono::steady_clock::now();
-    picture->pixels.assign(
-        static_cast<std::size_t>(picture->width) * static_cast<std::size_t>(picture->height), 0);
-    const tiling::PixelBuffer buffer{reinterpret_cast<std::uint8_t *>(picture->pixels.data()), picture->width,
-                                     picture->height, picture->width * 4};
-    const tiling::DrawResult drawn =
-        tiling::draw_pixels(grid, region, parameters.style, picture->view, buffer,
-                            {.threads = 0, .cancel = cancel, .progress = {}, .rows_drawn = {}});
-    picture->drawing_seconds = seconds_since(drawing_start);
-    if (drawn.cancelled) {
-        return nullptr;
-    }
+    const tiling::Rgb background = parameters.style.background;
+    const auto channel = [](double value) { return static_cast<std::uint32_t>(std::lround(value * 255)); };
+    picture->pixels.assign(static_cast<std::size_t>(picture->width) *
+                               static_cast<std::size_t>(picture->height),
+                           0xff000000u | channel(background.red) << 16 | channel(background.green) << 8 |
+                               channel(background.blue));
     const tiling::Vec2 origin = tiling::region_origin(grid, region);
-    picture->singular_points = drawn.singular_points;
-    contents.singular_points = drawn.singular_points.size();
-    contents.patch_rhombi = drawn.rhombi;
-    for (tiling::SingularPoint &point : picture->singular_points) {
-        point.tiling_position.x += origin.x;
-        point.tiling_position.y += origin.y;
+    bool drawn_singular = false;
+    if (layout.tiling.shown()) {
+        const tiling::PixelBuffer buffer{
+            reinterpret_cast<std::uint8_t *>(picture->pixels.data() + layout.tiling.x), layout.tiling.width,
+            layout.tiling.height, picture->width * 4};
+        const tiling::DrawResult drawn =
+            tiling::draw_pixels(grid, region, parameters.style, picture->view, buffer,
+                                {.threads = 0, .cancel = cancel, .progress = {}, .rows_drawn = {}});
+        if (drawn.cancelled) {
+            return nullptr;
+        }
+        picture->singular_points = drawn.singular_points;
+        contents.patch_rhombi = drawn.rhombi;
+        drawn_singular = true;
+    }
+    if (layout.grid.shown()) {
+        const PixelPane pane = {picture->pixels.data() + layout.grid.x, layout.grid.width, layout.grid.height,
+                                picture->width};
+        draw_grid_pixels(pane, contents.grid, picture->view, patch_line_range(parameters.lines),
+                         shows_crossings(request.mode), GRID_COLOURS);
+    }
+    picture->drawing_seconds = seconds_since(drawing_start);
+    if (cancel != nullptr && cancel->load()) {
+        return nullptr;
     }
 
     // The rhombi again, for the pointer and the construction walk: tiling is far cheaper than drawing.
     // In order, so the list is the same for the same picture; a cover holds only what the window shows,
     // a complete patch is cut down to it.
     const auto tiling_start = std::chrono::steady_clock::now();
-    const WindowTest window(picture->view, picture->width, picture->height);
+    const WindowTest window(picture->view, parameters.width, parameters.height);
     const bool whole_patch = region.kind == tiling::Region::Kind::complete_patch;
     const tiling::GenerateResult generated = tiling::generate(
         grid, region, {.threads = parameters.threads, .in_order = true, .cancel = cancel, .progress = {}},
@@ -120,6 +143,15 @@ std::unique_ptr<ViewPicture> make_view_picture(const ViewRequest &request, const
     picture->tiling_seconds = seconds_since(tiling_start);
     if (generated.cancelled) {
         return nullptr;
+    }
+    if (!drawn_singular) {
+        picture->singular_points = generated.singular_points;
+        contents.patch_rhombi = generated.rhombi;
+    }
+    contents.singular_points = picture->singular_points.size();
+    for (tiling::SingularPoint &point : picture->singular_points) {
+        point.tiling_position.x += origin.x;
+        point.tiling_position.y += origin.y;
     }
     return picture;
 }

@@ -1,5 +1,7 @@
-// One picture of the explorer's view: the pixels multigrid_render would draw for the same parameters,
-// and the rhombi and singular points behind them for hovering, selection and the construction walk.
+// One picture of the explorer's view, the whole drawing area in its view mode: the tiling pane with the
+// pixels multigrid_render would draw for the same parameters, the grid pane with the grid lines and
+// their crossings, culled to the pane; and the rhombi and singular points behind them for hovering,
+// selection and the construction walk.
 #pragma once
 
 #include "explorer_model.h"
@@ -13,16 +15,25 @@ namespace explorer {
 
 struct ViewRequest {
     std::uint64_t generation = 0;
-    tiling::TilingParameters parameters; // already placed on the view: view_parameters()
-    double requested_at = 0;             // monotonic seconds of the input event that asked for it
+    // Placed on the view at the tiling pane's size (the grid pane's without one): view_parameters().
+    tiling::TilingParameters parameters;
+    double requested_at = 0; // monotonic seconds of the input event that asked for it
+    ViewMode mode = ViewMode::tiling;
+    // The area and its panes, in the picture's pixels; an empty layout is the tiling alone at the
+    // record's size.
+    int area_width = 0;
+    int area_height = 0;
+    Layout layout;
 };
 
 struct ViewPicture {
     std::uint64_t generation = 0;
     double requested_at = 0;
     tiling::TilingParameters parameters;
-    View view; // how the picture placed the tiling plane
-    int width = 0;
+    View view; // how the picture placed the tiling plane, in each pane
+    ViewMode mode = ViewMode::tiling;
+    Layout layout; // in the picture's pixels
+    int width = 0; // the whole area
     int height = 0;
     std::vector<std::uint32_t> pixels;                  // cairo's ARGB32 (opaque), row-major, width per row
     std::shared_ptr<PictureContents> contents;          // the grid and the rhombi in the window

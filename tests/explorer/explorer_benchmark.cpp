@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <string>
+
 namespace {
 
 constexpr int WIDTH = 800;
@@ -28,9 +30,26 @@ explorer::ViewRequest penrose_view(double edge)
     return request;
 }
 
+// The same view in a view mode: the whole area's picture, the tiling pane placed as the window does.
+explorer::ViewRequest mode_view(explorer::ViewMode mode, double edge)
+{
+    explorer::ViewRequest request = penrose_view(edge);
+    request.mode = mode;
+    request.area_width = WIDTH;
+    request.area_height = HEIGHT;
+    request.layout = explorer::layout_of(mode, WIDTH, HEIGHT);
+    const explorer::Pane pane = request.layout.tiling.shown() ? request.layout.tiling : request.layout.grid;
+    request.parameters.width = pane.width;
+    request.parameters.height = pane.height;
+    return request;
+}
+
+// A new picture in each view mode (0 tiling, 1 grid lines, 2 crossings, 3 overlay, 4 side by side) at
+// about 20,000 and 200,000 rhombi in the whole area: the worker's part of "new picture within 100 ms".
 void BM_ViewPicture(benchmark::State &state)
 {
-    const explorer::ViewRequest request = penrose_view(static_cast<double>(state.range(0)) / 100);
+    const auto mode = static_cast<explorer::ViewMode>(state.range(0));
+    const explorer::ViewRequest request = mode_view(mode, static_cast<double>(state.range(1)) / 100);
     std::size_t rhombi = 0;
     double drawing = 0;
     double tiling = 0;
@@ -42,11 +61,15 @@ void BM_ViewPicture(benchmark::State &state)
         benchmark::DoNotOptimize(picture->pixels.data());
     }
     const double runs = static_cast<double>(state.iterations());
+    state.SetLabel(std::string(explorer::mode_name(mode)));
     state.counters["rhombi"] = static_cast<double>(rhombi);
     state.counters["drawing_ms"] = drawing / runs * 1e3;
     state.counters["tiling_ms"] = tiling / runs * 1e3;
 }
-BENCHMARK(BM_ViewPicture)->Arg(560)->Arg(175)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ViewPicture)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {560, 175}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_ConstructionOrder(benchmark::State &state)
 {

@@ -338,34 +338,40 @@ TEST(ExplorerFrames, ReportsTheTimeFromInputToFrame)
         ASSERT_TRUE(session.wait_for_settled_frame(FRAME_TIME_LIMIT, frame, error)) << error;
         EXPECT_GE(frame.rhombi, c.at_least);
 
-        // Re-tiling: one family more, one fewer, each answered by a new picture.
-        std::vector<double> retile;
-        for (int change = 0; change < 6; ++change) {
+        // In every view: re-tiling (one family more, one fewer, each answered by a new picture), then
+        // panning (the cached picture moves at once; the new one follows when the motion stops).
+        for (const auto &[key, view] :
+             {std::pair{"1", "tiling"}, std::pair{"2", "grid"}, std::pair{"3", "crossings"},
+              std::pair{"4", "overlay"}, std::pair{"5", "side-by-side"}}) {
             move_pointer(display, session.screen_x(320), session.screen_y(240));
-            press(display, change % 2 == 0 ? "Page_Up" : "Page_Down");
+            press(display, key);
             ASSERT_TRUE(session.wait_for_settled_frame(FRAME_TIME_LIMIT, frame, error)) << error;
-            EXPECT_EQ(option(frame.command, "--families"), change % 2 == 0 ? "6" : "5");
-            retile.push_back(frame.input_to_frame_ms);
-        }
+            std::vector<double> retile;
+            for (int change = 0; change < 4; ++change) {
+                move_pointer(display, session.screen_x(320), session.screen_y(240));
+                press(display, change % 2 == 0 ? "Page_Up" : "Page_Down");
+                ASSERT_TRUE(session.wait_for_settled_frame(FRAME_TIME_LIMIT, frame, error)) << error;
+                EXPECT_EQ(option(frame.command, "--families"), change % 2 == 0 ? "6" : "5");
+                retile.push_back(frame.input_to_frame_ms);
+            }
+            const std::size_t before_drag = session.messages().size();
+            move_pointer(display, session.screen_x(320), session.screen_y(240));
+            pointer_button(display, 1, true);
+            for (int step = 1; step <= 20; ++step) {
+                move_pointer(display, session.screen_x(320 + 4 * step), session.screen_y(240 + 2 * step));
+                sleep_seconds(0.01);
+            }
+            pointer_button(display, 1, false);
+            ASSERT_TRUE(session.wait_for_settled_frame(FRAME_TIME_LIMIT, frame, error)) << error;
+            const std::vector<double> moved = moved_frame_times(session.messages(), before_drag);
+            EXPECT_FALSE(moved.empty()) << view << ": the drag showed no moved frame";
 
-        // Panning: the cached picture moves at once; the new one follows when the motion stops.
-        const std::size_t before_drag = session.messages().size();
-        move_pointer(display, session.screen_x(320), session.screen_y(240));
-        pointer_button(display, 1, true);
-        for (int step = 1; step <= 30; ++step) {
-            move_pointer(display, session.screen_x(320 + 4 * step), session.screen_y(240 + 2 * step));
-            sleep_seconds(0.01);
+            const std::string label = std::string("edge ") + c.edge + ", " + view + " (" +
+                                      std::to_string(frame.rhombi) + " rhombi)";
+            std::cout << label << ": re-tile " << summary(retile) << "; pan " << summary(moved) << "\n";
+            testing::Test::RecordProperty(std::string("retile_edge_") + c.edge + "_" + view, summary(retile));
+            testing::Test::RecordProperty(std::string("pan_edge_") + c.edge + "_" + view, summary(moved));
         }
-        pointer_button(display, 1, false);
-        ASSERT_TRUE(session.wait_for_settled_frame(FRAME_TIME_LIMIT, frame, error)) << error;
-        const std::vector<double> moved = moved_frame_times(session.messages(), before_drag);
-        EXPECT_FALSE(moved.empty()) << "the drag showed no moved frame";
-
-        const std::string label =
-            std::string("edge ") + c.edge + " (" + std::to_string(frame.rhombi) + " rhombi)";
-        std::cout << label << ": re-tile " << summary(retile) << "; pan " << summary(moved) << "\n";
-        testing::Test::RecordProperty(std::string("retile_edge_") + c.edge, summary(retile));
-        testing::Test::RecordProperty(std::string("pan_edge_") + c.edge, summary(moved));
         send_close_request(display, session.window());
         EXPECT_TRUE(session.process().wait_ended(EXIT_TIME_LIMIT));
     }

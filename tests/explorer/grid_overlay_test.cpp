@@ -6,6 +6,8 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <set>
+#include <tuple>
 
 namespace {
 
@@ -102,6 +104,55 @@ TEST(GridOverlay, FindsTheLineNearThePointer)
     EXPECT_EQ(explorer::line_near(lines, {52, 80}, 5), 1);
     EXPECT_EQ(explorer::line_near(lines, {20, 40}, 5), -1);
     EXPECT_EQ(explorer::line_near(lines, {200, 10}, 5), -1) << "past the end of the segment";
+}
+
+} // namespace
+
+namespace {
+
+// Every crossing of the lines -range..range of every pair of families that lands inside the window
+// (by a margin away from its edge, so the two ways of working the point out cannot disagree), against
+// the walk line by line: each found once, none missed.
+TEST(GridOverlay, VisitsEveryCrossingInTheWindowOnce)
+{
+    const tiling::Multigrid grid{{0, 0.7, 1.9, 2.6, 0.3}, {0.1, -0.4, 0.25, 3, 0.77}};
+    const int width = 300;
+    const int height = 200;
+    for (const double degrees : {0.0, 33.0, -100.0}) {
+        const explorer::View view{.scale = 25, .centre = {1.5, -2}, .rotate_degrees = degrees};
+        std::set<std::tuple<int, std::int64_t, int, std::int64_t>> visited;
+        explorer::for_each_visible_crossing(
+            grid, view, width, height, 0, {}, [&](const explorer::VisibleCrossing &c) {
+                EXPECT_TRUE(visited.insert({c.family_r, c.line_r, c.family_s, c.line_s}).second);
+            });
+        const explorer::GridMap map = explorer::grid_map(grid);
+        int inside = 0;
+        for (int r = 0; r < 5; ++r) {
+            for (int s = r + 1; s < 5; ++s) {
+                for (std::int64_t n_r = -40; n_r <= 40; ++n_r) {
+                    for (std::int64_t n_s = -40; n_s <= 40; ++n_s) {
+                        const Vec2 p = explorer::tiling_to_window(
+                            view, width, height,
+                            explorer::grid_to_tiling_plane(map,
+                                                           explorer::grid_crossing(grid, r, n_r, s, n_s)));
+                        const bool well_inside =
+                            p.x > 0.01 && p.y > 0.01 && p.x < width - 0.01 && p.y < height - 0.01;
+                        const bool well_outside =
+                            p.x < -0.01 || p.y < -0.01 || p.x > width + 0.01 || p.y > height + 0.01;
+                        if (well_inside) {
+                            ++inside;
+                            EXPECT_EQ(visited.count({r, n_r, s, n_s}), 1U)
+                                << r << " " << n_r << " " << s << " " << n_s;
+                        } else if (well_outside) {
+                            EXPECT_EQ(visited.count({r, n_r, s, n_s}), 0U)
+                                << r << " " << n_r << " " << s << " " << n_s;
+                        }
+                    }
+                }
+            }
+        }
+        EXPECT_GT(inside, 100) << degrees;
+    }
 }
 
 } // namespace
