@@ -40,7 +40,7 @@ void run_single(const PreparedGrid &grid, const RegionPlan &plan, const Generate
 {
     std::vector<Rhombus> batch;
     batch.reserve(detail::BATCH);
-    const detail::Flush flush = [&](std::vector<Rhombus> &b) {
+    const detail::Flush flush = [&](std::span<const Rhombus> b) {
         result.rhombi += b.size();
         sink(0, b);
     };
@@ -176,7 +176,7 @@ void run_unordered(const PreparedGrid &grid, const RegionPlan &plan, const Gener
         try {
             std::vector<Rhombus> batch;
             batch.reserve(detail::BATCH);
-            const detail::Flush flush = [&](std::vector<Rhombus> &b) {
+            const detail::Flush flush = [&](std::span<const Rhombus> b) {
                 rhombi += b.size();
                 sink(worker, b);
             };
@@ -238,11 +238,11 @@ GenerateResult generate(const PreparedGrid &grid, const Region &region, const Ge
 {
     const RegionPlan plan = detail::plan_region(grid, region);
     int threads = worker_threads(options.threads);
-    // A thread costs about as much to start as this many side tests, so small regions take fewer.
-    constexpr double WORK_PER_THREAD = 8192;
+    // A thread costs about as much to start as walking this many crossings, so small regions take fewer.
+    constexpr double WORK_PER_THREAD = 4096;
     double work = 0;
-    for (const detail::PairRows &p : plan.pairs) {
-        work += p.crossings * std::max(1, grid.families - 2);
+    for (const detail::FamilyLines &f : plan.families) {
+        work += f.crossings * static_cast<double>(std::max<std::int64_t>(0, f.row_last - f.row_first + 1));
     }
     const double most = std::min(static_cast<double>(plan.units), work / WORK_PER_THREAD);
     threads = static_cast<int>(std::clamp<double>(std::max(threads, 1), 1, std::max(1.0, most)));

@@ -10,8 +10,9 @@ namespace tiling {
 
 namespace {
 
-constexpr std::int64_t ROWS_TARGET = 16384; // crossings per unit, roughly: small enough to balance threads
-constexpr double MAX_LINE = 0x1p40;         // lines beyond this would lose the 1e-9 of a position
+constexpr double PIECE =
+    16384; // crossings per unit, roughly: small enough to balance threads and stay in cache
+constexpr double MAX_LINE = 0x1p40; // lines beyond this would lose the 1e-9 of a position
 
 struct Matrix2 {
     long double xx, xy, yy;
@@ -64,25 +65,20 @@ namespace detail {
 
 namespace {
 
-// A pair's rows first..last, none longer than width, about `crossings` candidates in all.
-void add_pair(RegionPlan &plan, int r, int s, std::int64_t first, std::int64_t last, std::int64_t width,
-              double crossings)
+// A family's lines first..last, about `crossings` along each, cut into units of about PIECE crossings.
+void add_lines(RegionPlan &plan, int r, std::int64_t first, std::int64_t last, double crossings)
 {
-    width = std::max<std::int64_t>(width, 1);
-    PairRows p{r, s, first, last, crossings, 1, width, 1, plan.units};
-    const double rows = static_cast<double>(std::max<std::int64_t>(1, last - first + 1));
-    if (width > ROWS_TARGET) {
-        p.columns_per_unit = ROWS_TARGET;
-        p.column_units = static_cast<std::uint64_t>((width + ROWS_TARGET - 1) / ROWS_TARGET);
+    FamilyLines f{r, first, last, crossings, 1, 1, plan.units};
+    if (crossings > PIECE) {
+        f.pieces = static_cast<std::int64_t>(std::ceil(crossings / PIECE));
     } else {
-        p.rows_per_unit =
-            std::max<std::int64_t>(1, static_cast<std::int64_t>(ROWS_TARGET * rows / (crossings + rows)));
+        f.rows_per_unit = std::max<std::int64_t>(1, static_cast<std::int64_t>(PIECE / (crossings + 1)));
     }
     if (last >= first) {
-        const auto row_units = static_cast<std::uint64_t>((last - first + p.rows_per_unit) / p.rows_per_unit);
-        plan.units += row_units * p.column_units;
+        const auto row_units = static_cast<std::uint64_t>((last - first + f.rows_per_unit) / f.rows_per_unit);
+        plan.units += row_units * static_cast<std::uint64_t>(f.pieces);
     }
-    plan.pairs.push_back(p);
+    plan.families.push_back(f);
 }
 
 } // namespace
@@ -177,14 +173,7 @@ Bounds region_bounds(const PreparedGrid &grid, const Region &region)
 
 std::uint64_t rhombus_count_bound(const PreparedGrid &grid, const Region &region)
 {
-    const detail::RegionPlan plan = detail::plan_region(grid, region);
-    long double total = 0;
-    for (const detail::PairRows &p : plan.pairs) {
-        if (p.row_last < p.row_first) {
-            continue;
-        }
-        total += p.crossings; // exact for a complete patch
-    }
+    const long double total = detail::plan_region(grid, region).rhombus_bound;
     const long double limit = static_cast<long double>(std::numeric_limits<std::uint64_t>::max());
     return total >= limit ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t>(total);
 }
@@ -216,12 +205,11 @@ RegionPlan plan_region(const PreparedGrid &grid, const Region &region)
         plan.line_bound = std::max(std::abs(static_cast<double>(plan.line_first)),
                                    std::abs(static_cast<double>(plan.line_last))) +
                           2;
-        for (int r = 0; r < n; ++r) {
-            for (int s = r + 1; s < n; ++s) {
-                add_pair(plan, r, s, plan.line_first, plan.line_last, patch.lines,
-                         static_cast<double>(patch.lines) * static_cast<double>(patch.lines));
-            }
+        const double lines = static_cast<double>(patch.lines);
+        for (int r = 0; r + 1 < n; ++r) {
+            add_lines(plan, r, plan.line_first, plan.line_last, (n - 1) * lines);
         }
+        plan.rhombus_bound = n * (n - 1) / 2.0 * lines * lines;
         return plan;
     }
 
@@ -264,57 +252,74 @@ RegionPlan plan_region(const PreparedGrid &grid, const Region &region)
             plan.line_bound = std::max(plan.line_bound, static_cast<double>(std::abs(lambda)) + 2);
         }
     }
+    // The rhombus bound: each pair's crossings in the parallelogram, which hold about its area (in
+    // the pair's coordinates) plus one per row and the longest row for the ends the sum over whole
+    // rows can add to the area.
     for (int r = 0; r < n; ++r) {
+        const Vec2 er = grid.normals[static_cast<std::size_t>(r)];
+        const long double gr = grid.grid.offsets[static_cast<std::size_t>(r)];
+        long double u0 = std::numeric_limits<long double>::max(), u1 = -u0;
+        std::array<long double, 4> us{};
+        for (std::size_t i = 0; i < 4; ++i) {
+            us[i] = dot(plan.candidates[i], er);
+            u0 = std::min(u0, us[i]);
+            u1 = std::max(u1, us[i]);
+        }
+        const std::int64_t first = ceil_to_int(u0 + gr - 1e-7L * (1 + std::abs(u0)));
+        const std::int64_t last = floor_to_int(u1 + gr + 1e-7L * (1 + std::abs(u1)));
+        const double rows = static_cast<double>(std::max<std::int64_t>(0, last - first + 1));
         for (int s = r + 1; s < n; ++s) {
-            const Vec2 er = grid.normals[static_cast<std::size_t>(r)];
             const Vec2 es = grid.normals[static_cast<std::size_t>(s)];
-            long double u0 = std::numeric_limits<long double>::max(), u1 = -u0;
-            std::array<std::array<long double, 2>, 4> uv{};
-            for (std::size_t i = 0; i < 4; ++i) {
-                uv[i] = {dot(plan.candidates[i], er), dot(plan.candidates[i], es)};
-                u0 = std::min(u0, uv[i][0]);
-                u1 = std::max(u1, uv[i][0]);
-            }
-            const long double gr = grid.grid.offsets[static_cast<std::size_t>(r)];
-            const std::int64_t first = ceil_to_int(u0 + gr - 1e-7L * (1 + std::abs(u0)));
-            const std::int64_t last = floor_to_int(u1 + gr + 1e-7L * (1 + std::abs(u1)));
-            // The longest row is at a corner's u; the rows hold about the area, plus one per row and
-            // the longest row for the ends the sum over whole rows can add to the area.
             double longest = 0;
             long double area = 0;
             for (std::size_t i = 0; i < 4; ++i) {
                 double v0 = 0, v1 = 0;
-                if (detail::row_span(plan.candidates, er, es, static_cast<double>(uv[i][0]), v0, v1)) {
+                if (detail::row_span(plan.candidates, er, es, static_cast<double>(us[i]), v0, v1)) {
                     longest = std::max(longest, v1 - v0);
                 }
-                const auto &a = uv[i];
-                const auto &b = uv[(i + 1) % 4];
-                area += (a[0] * b[1] - b[0] * a[1]) / 2;
+                const Vec2 a = plan.candidates[i];
+                const Vec2 b = plan.candidates[(i + 1) % 4];
+                area += (us[i] * dot(b, es) - us[(i + 1) % 4] * dot(a, es)) / 2;
             }
-            const double rows = static_cast<double>(std::max<std::int64_t>(0, last - first + 1));
-            const double crossings =
+            plan.rhombus_bound +=
                 static_cast<double>(std::abs(area)) * (1 + 1e-6) + 1.01 * rows + longest + 3;
-            add_pair(plan, r, s, first, last, static_cast<std::int64_t>(std::floor(longest)) + 3, crossings);
         }
+        if (r + 1 == n) {
+            break;
+        }
+        // A line's crossings: its longest chord (the parameter along (-e_r.y, e_r.x)) times the
+        // crossings per unit of length, sum_k |e_r x e_k|, and a line of each family at each end.
+        const Vec2 fr{-er.y, er.x};
+        double longest = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            double t0 = 0, t1 = 0;
+            if (detail::row_span(plan.candidates, er, fr, static_cast<double>(us[i]), t0, t1)) {
+                longest = std::max(longest, t1 - t0);
+            }
+        }
+        double density = 0;
+        for (const Vec2 e : grid.normals) {
+            density += std::abs(er.x * e.y - er.y * e.x);
+        }
+        add_lines(plan, r, first, last, longest * density + 2 * n);
     }
     return plan;
 }
 
 Unit unit_at(const RegionPlan &plan, std::uint64_t index)
 {
-    // The last pair whose first unit is at or before index, skipping pairs without rows.
-    auto it = std::upper_bound(plan.pairs.begin(), plan.pairs.end(), index,
-                               [](std::uint64_t i, const PairRows &p) { return i < p.first_unit; });
+    // The last family whose first unit is at or before index, skipping families without lines.
+    auto it = std::upper_bound(plan.families.begin(), plan.families.end(), index,
+                               [](std::uint64_t i, const FamilyLines &f) { return i < f.first_unit; });
     --it;
     while (it->row_last < it->row_first) {
         --it;
     }
     const std::uint64_t local = index - it->first_unit;
-    const std::int64_t first =
-        it->row_first + static_cast<std::int64_t>(local / it->column_units) * it->rows_per_unit;
-    const auto column = static_cast<std::int64_t>(local % it->column_units);
-    return {&*it, first, std::min(it->row_last, first + it->rows_per_unit - 1), column * it->columns_per_unit,
-            it->columns_per_unit};
+    const auto pieces = static_cast<std::uint64_t>(it->pieces);
+    const std::int64_t first = it->row_first + static_cast<std::int64_t>(local / pieces) * it->rows_per_unit;
+    return {&*it, first, std::min(it->row_last, first + it->rows_per_unit - 1),
+            static_cast<std::int64_t>(local % pieces)};
 }
 
 } // namespace detail

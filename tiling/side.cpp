@@ -78,6 +78,52 @@ struct Test {
     bool near;  // |lambda_k - m| <= SINGULAR_DISTANCE
 };
 
+// The crossing of (r, n_r) and (s, n_s), r < s, against the lines of a family k: the part of D that
+// does not depend on the line, then each line's test.
+struct Triple {
+    const PreparedGrid &grid;
+    int r, s, k;
+    std::int64_t n_r, n_s;
+    SideCounts &counts;
+    double g_k;
+    TwoDouble c_rs;
+    TwoDouble p;
+    double p_size;
+    bool tie_above;
+
+    Triple(const PreparedGrid &g, int r_, std::int64_t nr, int s_, std::int64_t ns, int k_, SideCounts &c)
+        : grid(g), r(r_), s(s_), k(k_), n_r(nr), n_s(ns), counts(c)
+    {
+        g_k = grid.grid.offsets[static_cast<std::size_t>(k)];
+        const TwoDouble u_r = line_minus_offset(n_r, grid.grid.offsets[static_cast<std::size_t>(r)]);
+        const TwoDouble u_s = line_minus_offset(n_s, grid.grid.offsets[static_cast<std::size_t>(s)]);
+        const TwoDouble c_sk = pair_cross(grid, s, k);
+        const TwoDouble c_kr = pair_cross(grid, k, r);
+        c_rs = pair_cross(grid, r, s);
+        p = add(mul(u_r, c_sk), mul(u_s, c_kr));
+        p_size = std::abs(u_r.hi * c_sk.hi) + std::abs(u_s.hi * c_kr.hi);
+        // The tie rule: the lowest family among k and r (r < s) decides the perturbed sign of
+        // lambda_k - m.
+        tie_above = k < r || c_sk.hi * c_rs.hi > 0;
+    }
+
+    Test test(std::int64_t m) const
+    {
+        const TwoDouble u_k = line_minus_offset(m, g_k);
+        const TwoDouble d = add(p, mul(u_k, c_rs));
+        const double bound = 0x1p-89 * (p_size + std::abs(u_k.hi * c_rs.hi)) + 0x1p-1000;
+        Test result{false, std::abs(d.hi) <= SINGULAR_DISTANCE * std::abs(c_rs.hi)};
+        int sign = d.hi > bound ? 1 : d.hi < -bound ? -1 : 0;
+        if (sign == 0) {
+            ++counts.exact;
+            sign = exact_triple_sign(grid, r, n_r, s, n_s, k, m);
+        }
+        // lambda_k - m = -D / C_rs.
+        result.above = sign == 0 ? tie_above : (sign > 0) != (c_rs.hi > 0);
+        return result;
+    }
+};
+
 } // namespace
 
 TwoDouble pair_cross(const PreparedGrid &grid, int i, int j)
@@ -103,31 +149,12 @@ Side exact_side(const PreparedGrid &grid, int r, std::int64_t n_r, int s, std::i
                 SideCounts &counts)
 {
     ++counts.refined;
-    const double g_k = grid.grid.offsets[static_cast<std::size_t>(k)];
-    const TwoDouble u_r = line_minus_offset(n_r, grid.grid.offsets[static_cast<std::size_t>(r)]);
-    const TwoDouble u_s = line_minus_offset(n_s, grid.grid.offsets[static_cast<std::size_t>(s)]);
-    const TwoDouble c_sk = pair_cross(grid, s, k);
-    const TwoDouble c_kr = pair_cross(grid, k, r);
-    const TwoDouble c_rs = pair_cross(grid, r, s);
-    const TwoDouble p = add(mul(u_r, c_sk), mul(u_s, c_kr));
-    const double p_size = std::abs(u_r.hi * c_sk.hi) + std::abs(u_s.hi * c_kr.hi);
-
-    // The tie rule: the lowest family among k and r (r < s) decides the perturbed sign of lambda_k - m.
-    const bool tie_above = k < r || c_sk.hi * c_rs.hi > 0;
-    const auto test = [&](std::int64_t m) {
-        const TwoDouble u_k = line_minus_offset(m, g_k);
-        const TwoDouble d = add(p, mul(u_k, c_rs));
-        const double bound = 0x1p-89 * (p_size + std::abs(u_k.hi * c_rs.hi)) + 0x1p-1000;
-        Test result{false, std::abs(d.hi) <= SINGULAR_DISTANCE * std::abs(c_rs.hi)};
-        int sign = d.hi > bound ? 1 : d.hi < -bound ? -1 : 0;
-        if (sign == 0) {
-            ++counts.exact;
-            sign = exact_triple_sign(grid, r, n_r, s, n_s, k, m);
-        }
-        // lambda_k - m = -D / C_rs.
-        result.above = sign == 0 ? tie_above : (sign > 0) != (c_rs.hi > 0);
-        return result;
-    };
+    const Triple triple(grid, r, n_r, s, n_s, k, counts);
+    const auto test = [&](std::int64_t m) { return triple.test(m); };
+    const double g_k = triple.g_k;
+    const TwoDouble p = triple.p;
+    const TwoDouble c_rs = triple.c_rs;
+    const double p_size = triple.p_size;
 
     // lambda_k = g_k - P / C_rs to within `error`.
     const double q = p.hi / c_rs.hi;
@@ -151,6 +178,16 @@ Side exact_side(const PreparedGrid &grid, int r, std::int64_t n_r, int s, std::i
         return {high, true, high};
     }
     return {high, test(high - 1).near, high - 1};
+}
+
+LineSide line_side(const PreparedGrid &grid, int a, std::int64_t n_a, int b, std::int64_t n_b, int k,
+                   std::int64_t m, SideCounts &counts)
+{
+    ++counts.refined;
+    // The side is a property of the three lines: the crossing's two lines in either order.
+    const Test t = a < b ? Triple(grid, a, n_a, b, n_b, k, counts).test(m)
+                         : Triple(grid, b, n_b, a, n_a, k, counts).test(m);
+    return {t.above, t.near};
 }
 
 int exact_triple_sign(const PreparedGrid &grid, int a, std::int64_t n_a, int b, std::int64_t n_b, int c,

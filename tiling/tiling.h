@@ -26,8 +26,12 @@
 // of the patch, or of the rectangle), so a patch far from the grid's origin or with 10^4 lines per
 // family keeps 1e-9 of an edge.
 //
-// Memory: the prepared grid holds O(N²) coefficients; generation holds O(N) per worker plus the batches
-// in flight, so memory grows with the number of lines and the output, never with the number of rhombi.
+// Cost: each line is walked from crossing to crossing with every other family, one K changing per
+// crossing, so a rhombus costs about two steps of a walk whatever N.
+//
+// Memory: the prepared grid holds O(N²) coefficients; generation holds one piece of a line's crossings
+// per worker (at most about 16384) plus the batches in flight, so memory grows with the number of
+// lines and the output, never with the number of rhombi.
 #pragma once
 
 #include <atomic>
@@ -163,7 +167,7 @@ struct SingularPoint {
 int worker_threads(int threads);
 
 struct GenerateOptions {
-    int threads = 1; // 0: every core; a small region takes fewer (about one per 8192 side tests)
+    int threads = 1; // 0: every core; a small region takes fewer (about one per 4096 crossings walked)
     // true: the sink is called on the caller's thread only, with batches in one fixed order (the same
     // for any thread count). false: the sink is called from the workers at once, worker in [0, threads).
     bool in_order = true;
@@ -177,8 +181,9 @@ struct GenerateResult {
     std::uint64_t rhombi = 0;                   // delivered to the sink
     std::vector<SingularPoint> singular_points; // sorted by family then line of their first two lines
     bool cancelled = false;
-    // Side tests by how they were decided: all, those the double value could not settle, and those of
-    // them that took exact integer arithmetic.
+    // Decisions by how they were made: every crossing walked (its place along its line), the sides its
+    // double value could not settle (computed in double-double), and those of them that took exact
+    // integer arithmetic.
     std::uint64_t side_tests = 0;
     std::uint64_t refined_side_tests = 0;
     std::uint64_t exact_side_tests = 0;

@@ -1,70 +1,34 @@
-// The walk of one unit: for each crossing of line n_r of family r with line n_s of family s, the side
-// of every other family's lines, decided without trusting a rounding.
+// The walk of one unit: each line of family r followed from crossing to crossing, with every other
+// family's lines, in their order along it. Between two crossings the K-vector is fixed; at a crossing
+// with line m of family k, K_k steps from m to m + 1 or back, so a rhombus costs a few additions,
+// whatever the number of families. Each crossing with a family s > r is a rhombus, its base the
+// K-vector with K_s = its line.
 //
-// At the crossing, lambda_k = x·e_k + g_k = a_k·n_r + b_k·n_s + c_k (e_k = a_k·e_r + b_k·e_s). Its
-// double value is trusted when it is farther from a whole number than `band`: twice a proven bound on
-// its error against the exact lambda_k of the stored lines, plus SINGULAR_DISTANCE, so that every line
-// that near is seen. Otherwise exact_side decides (private/side.h), the same way whichever of the
-// triple's three crossings asks, so the rhombi fit.
+// The order of the crossings is that of the exact side decisions (private/side.h): crossing x (with
+// family s) comes before crossing y (line m of family k) exactly when the side of x against line m
+// says so. The line's parameter t of each crossing is computed in double with a proven error bound,
+// and the crossings are sorted by it; where two crossings lie closer than their bounds plus
+// SINGULAR_DISTANCE, the run of such crossings is ordered by line_side itself and their near lines are
+// found. So every K-vector is the one the exact side decisions give, crossing by crossing.
+//
+// Positions: the base is kept as a running sum of the steps, recomputed from the K-vector often enough
+// that its rounding never gathers beyond 2^-32 of an edge.
 #include "private/plan.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace tiling::detail {
 
 namespace {
-
-struct Other {
-    int k;
-    double a, b, c, band;
-    Vec2 e;
-    std::int64_t reference;
-    std::uint64_t step;
-};
 
 struct Tie {
     int family;
     std::int64_t line;
     std::int64_t side; // the K chosen for the family: line or line + 1
 };
-
-long double offset(const PreparedGrid &grid, int k)
-{
-    return grid.grid.offsets[static_cast<std::size_t>(k)];
-}
-
-// Half an ulp of a double, and of a long double (which may be a double).
-constexpr long double UNIT_DOUBLE = 0x1p-53L;
-constexpr long double UNIT_LONG = std::numeric_limits<long double>::epsilon() / 2;
-
-// The coefficients of family k at the pair (r, s) and the band of their double evaluation for lines
-// up to nmax in size. The cross products come within 2^-104 of their exact values, so the long double
-// a and b are within 5 long-double units of the exact ratios, c within 10 units of its terms; rounding
-// them to double adds one unit of a double; evaluating a·n_r + c + b·n_s in doubles rounds four times.
-Other other_family(const PreparedGrid &grid, int r, int s, int k, double nmax)
-{
-    const long double crs = pair_cross_long(grid, r, s);
-    const long double a = pair_cross_long(grid, k, s) / crs;
-    const long double b = pair_cross_long(grid, r, k) / crs;
-    const long double gr = offset(grid, r);
-    const long double gs = offset(grid, s);
-    const long double gk = offset(grid, k);
-    const long double c = gk - a * gr - b * gs;
-    const auto ad = static_cast<double>(a);
-    const auto bd = static_cast<double>(b);
-    const auto cd = static_cast<double>(c);
-    const long double ea = (UNIT_DOUBLE + 6 * UNIT_LONG) * std::abs(a);
-    const long double eb = (UNIT_DOUBLE + 6 * UNIT_LONG) * std::abs(b);
-    const long double ec_long = 10 * UNIT_LONG * (std::abs(gk) + std::abs(a * gr) + std::abs(b * gs));
-    const long double ec = UNIT_DOUBLE * (std::abs(c) + ec_long) + ec_long;
-    const long double magnitude = std::abs(ad) * nmax + std::abs(bd) * nmax + std::abs(cd);
-    const long double error = (ea + eb) * nmax + ec + 4.1L * UNIT_DOUBLE * magnitude;
-    // 2^-50: the rounding of ceil(lambda) - lambda and of 1 - band.
-    const long double band = 2 * error + 0x1p-50L + SINGULAR_DISTANCE;
-    return {k, ad, bd, cd, static_cast<double>(band), grid.normals[static_cast<std::size_t>(k)], 0, 0};
-}
 
 // Separating axis test of the rhombus base + [0,1]·er + [0,1]·es against the rectangle; touching counts.
 bool meets_rect(const CoverRect &rect, Vec2 base, Vec2 er, Vec2 es)
@@ -151,20 +115,603 @@ bool polygon_meets_rect(const PreparedGrid &grid, const CoverRect &rect, const S
     return true;
 }
 
+// One family along the line being walked: its crossings at t = ((m - whole) - fraction)·spacing,
+// relative to the piece's own origin.
+struct Family {
+    double spacing;
+    double fraction;
+    std::int64_t whole;
+    double band;                        // bound on the error of t, plus the zone where line_side is needed
+    std::int64_t first, last;           // the lines walked
+    std::int64_t emit_first, emit_last; // the lines whose crossings are this piece's rhombi
+};
+
+// One crossing's step of the running state, and where the base lies for a rhombus there: before
+// the crossing when lambda grows along the line, after it when lambda falls.
+struct Step {
+    double dx, dy;
+    std::uint64_t dkey;
+    std::int64_t dir;
+    double ex, ey;
+    std::int64_t eindex;
+    std::uint64_t ekey;
+    std::int64_t eline;
+    std::int64_t emit_first;
+    std::uint64_t emit_count; // lines emit_first .. emit_first + emit_count - 1
+};
+
+// Reused from unit to unit: one line piece's crossings.
+struct Scratch {
+    std::vector<double> t_by_family;
+    std::vector<std::uint32_t> bucket;
+    std::vector<std::uint32_t> counts;
+    std::vector<double> t;
+    std::vector<std::uint8_t> family;
+    std::vector<Family> families;
+    std::vector<Step> steps;
+    std::vector<std::int64_t> k;
+    std::vector<std::int64_t> next;
+    std::vector<std::pair<std::size_t, std::int64_t>> members; // (position, line)
+    std::vector<Tie> ties;
+    // The rhombi walked and not yet handed on; room for a batch and one more piece.
+    std::unique_ptr<Rhombus[]> out;
+    std::size_t out_capacity = 0;
+    std::size_t out_size = 0;
+};
+
+// What a line of family r needs of family k whatever the line: lambda_k at the point x of the line
+// with x·(-e_r.y, e_r.x) = t is u·dot + g + t·slope for u = n_r - g_r.
+struct Coefficients {
+    double dot, slope, spacing, offset;
+    double zone; // SINGULAR_DISTANCE along the line
+};
+
+class LineWalk {
+  public:
+    LineWalk(const PreparedGrid &grid, const RegionPlan &plan, int r, std::vector<Rhombus> &batch,
+             std::vector<SingularPoint> &singular, SideCounts &counts, const Flush &flush, Scratch &scratch);
+
+    void walk(std::int64_t n_r, std::int64_t piece, std::int64_t pieces);
+    void deliver();
+
+  private:
+    bool prepare(std::int64_t n_r, std::int64_t piece, std::int64_t pieces);
+    void sort_crossings();
+    void resync();
+    void emit(int s, std::int64_t line, const Step &step, const Tie *ties, int tie_count);
+    std::size_t walk_cluster(std::size_t first);
+    template <bool COVER> void walk_crossings();
+
+    const PreparedGrid &grid_;
+    const RegionPlan &plan_;
+    const int r_;
+    const int n_;
+    std::vector<Rhombus> &batch_;
+    std::vector<SingularPoint> &singular_;
+    SideCounts &counts_;
+    const Flush &flush_;
+    Scratch &s_;
+    const Vec2 er_, fr_;
+    std::vector<Coefficients> coefficients_;
+    int resync_ = 64; // crossings between recomputations of the position
+
+    // The line being walked.
+    std::int64_t n_r_ = 0;
+    double cluster_gap_ = 0; // crossings closer than this are ordered by line_side
+    std::size_t count_ = 0;
+    // The running state.
+    double bx_ = 0, by_ = 0;
+    std::int64_t index_ = 0;
+    std::uint64_t key_ = 0;
+};
+
+// floor(x) for |x| < 2^62 without touching the rounding mode.
+std::int64_t floor_int(double x)
+{
+    auto i = static_cast<std::int64_t>(x);
+    return static_cast<double>(i) > x ? i - 1 : i;
+}
+
+std::int64_t ceil_int(double x)
+{
+    auto i = static_cast<std::int64_t>(x);
+    return static_cast<double>(i) < x ? i + 1 : i;
+}
+
+LineWalk::LineWalk(const PreparedGrid &grid, const RegionPlan &plan, int r, std::vector<Rhombus> &batch,
+                   std::vector<SingularPoint> &singular, SideCounts &counts, const Flush &flush,
+                   Scratch &scratch)
+    : grid_(grid), plan_(plan), r_(r), n_(grid.families), batch_(batch), singular_(singular), counts_(counts),
+      flush_(flush), s_(scratch), er_(grid.normals[static_cast<std::size_t>(r)]), fr_{-er_.y, er_.x}
+{
+    s_.families.resize(static_cast<std::size_t>(n_));
+    s_.steps.resize(static_cast<std::size_t>(n_));
+    s_.k.resize(static_cast<std::size_t>(n_));
+    coefficients_.resize(static_cast<std::size_t>(n_));
+    const long double q = static_cast<long double>(er_.x) * er_.x + static_cast<long double>(er_.y) * er_.y;
+    for (int k = 0; k < n_; ++k) {
+        const auto uk = static_cast<std::size_t>(k);
+        Step &step = s_.steps[uk];
+        if (k == r_) {
+            coefficients_[uk] = {};
+            step = {};
+            continue;
+        }
+        const Vec2 e = grid.normals[uk];
+        const long double slope = pair_cross_long(grid, r_, k) / q;
+        const long double dot =
+            (static_cast<long double>(er_.x) * e.x + static_cast<long double>(er_.y) * e.y) / q;
+        const double spacing = static_cast<double>(1 / slope);
+        coefficients_[uk] = {static_cast<double>(dot), static_cast<double>(slope), spacing,
+                             grid.grid.offsets[uk], SINGULAR_DISTANCE * std::abs(spacing) * 1.01};
+        const int dir = slope > 0 ? 1 : -1;
+        const std::uint64_t key_step = grid.vertex_key_steps[uk];
+        step.dir = dir;
+        step.dx = dir * e.x;
+        step.dy = dir * e.y;
+        step.dkey = dir > 0 ? key_step : 0 - key_step;
+        step.ex = dir > 0 ? 0.0 : step.dx;
+        step.ey = dir > 0 ? 0.0 : step.dy;
+        step.eindex = dir > 0 ? 0 : -1;
+        step.ekey = dir > 0 ? 0 : step.dkey;
+        step.eline = dir > 0 ? 0 : -1;
+    }
+    // Between recomputations the position gathers one rounding per crossing: at most 2^21 units in the
+    // last place of the region's extent, 2^-32 of an edge.
+    const Bounds bounds =
+        plan.clamp ? Bounds{0, 0, 0, 0} : Bounds{plan.rect.x0, plan.rect.y0, plan.rect.x1, plan.rect.y1};
+    double extent = 4;
+    for (const Vec2 e : grid.normals) {
+        extent += plan.clamp ? (std::abs(e.x) + std::abs(e.y)) *
+                                   (static_cast<double>(plan.line_last - plan.line_first) + 2)
+                             : std::abs(e.x) + std::abs(e.y);
+    }
+    extent += std::max({std::abs(bounds.x0), std::abs(bounds.x1), std::abs(bounds.y0), std::abs(bounds.y1)});
+    resync_ = static_cast<int>(std::clamp(0x1p21 / extent, 8.0, 64.0 + 4.0 * n_));
+}
+
+// The line's piece: its families' crossings, the lines it walks and emits, its starting state. All in
+// double: the bounds below cover every rounding, and are far below the crossings' spacing.
+bool LineWalk::prepare(std::int64_t n_r, std::int64_t piece, std::int64_t pieces)
+{
+    n_r_ = n_r;
+    const double u = static_cast<double>(n_r) - grid_.grid.offsets[static_cast<std::size_t>(r_)];
+    const bool cover = !plan_.clamp;
+    // The line's extent: a patch's crossings with its first and last lines, or a cover's chord of the
+    // candidate parallelogram.
+    double t0 = std::numeric_limits<double>::max();
+    double t1 = -t0;
+    if (cover) {
+        if (!row_span(plan_.candidates, er_, fr_, u, t0, t1)) {
+            return false;
+        }
+        t0 -= 1e-7 * (1 + std::abs(t0));
+        t1 += 1e-7 * (1 + std::abs(t1));
+    } else {
+        for (int k = 0; k < n_; ++k) {
+            if (k == r_) {
+                continue;
+            }
+            const Coefficients &c = coefficients_[static_cast<std::size_t>(k)];
+            const double at_zero = u * c.dot + c.offset;
+            for (const std::int64_t m : {plan_.line_first, plan_.line_last}) {
+                const double t = (static_cast<double>(m) - at_zero) * c.spacing;
+                t0 = std::min(t0, t);
+                t1 = std::max(t1, t);
+            }
+        }
+    }
+    // Piece boundaries are the same expression of the line alone in both units that share them.
+    const double ta = t0 + (t1 - t0) * static_cast<double>(piece) / static_cast<double>(pieces);
+    const double tb = t0 + (t1 - t0) * static_cast<double>(piece + 1) / static_cast<double>(pieces);
+    const double centre = (ta + tb) / 2;
+    const double half = (tb - ta) / 2;
+    const bool open_start = piece == 0 && !cover;
+    const bool open_end = piece + 1 == pieces && !cover;
+
+    // Error of a computed t against the stored lines: lambda at the piece's origin, u·dot + g +
+    // centre·slope, within 2^-49 of its terms (the long double coefficients rounded to double, three
+    // roundings, and the cross product's own rounding, 2^-62 absolute, through the slope), times the
+    // spacing; and the spacing's and t's own roundings, relative to t.
+    double max_band = 0;
+    double reach = half + 2;
+    for (int pass = 0; pass < 2; ++pass) {
+        max_band = 0;
+        for (int k = 0; k < n_; ++k) {
+            if (k == r_) {
+                continue;
+            }
+            const Coefficients &c = coefficients_[static_cast<std::size_t>(k)];
+            const double spacing = std::abs(c.spacing);
+            const double size =
+                std::abs(u) + std::abs(c.offset) + std::abs(centre) * (std::abs(c.slope) + 0x1p-10);
+            const double error =
+                spacing * 0x1p-49 * size + (reach + 2 * spacing) * (0x1p-50 + 0x1p-60 * spacing);
+            Family &f = s_.families[static_cast<std::size_t>(k)];
+            f.band = 2 * error + c.zone;
+            max_band = std::max(max_band, f.band);
+        }
+        reach = half + 4 * max_band + 2;
+    }
+    const double guard = 4 * max_band + 1e-9;
+    cluster_gap_ = 2 * max_band;
+
+    count_ = 0;
+    for (int k = 0; k < n_; ++k) {
+        Family &f = s_.families[static_cast<std::size_t>(k)];
+        Step &step = s_.steps[static_cast<std::size_t>(k)];
+        if (k == r_) {
+            s_.k[static_cast<std::size_t>(k)] = n_r;
+            f.first = 1;
+            f.last = 0;
+            continue;
+        }
+        const Coefficients &c = coefficients_[static_cast<std::size_t>(k)];
+        const int dir = step.dir;
+        const double at_zero = u * c.dot + c.offset; // lambda at t = 0: the same for every piece
+        const double at_centre = at_zero + centre * c.slope;
+        f.whole = floor_int(at_centre);
+        f.fraction = at_centre - static_cast<double>(f.whole); // exact
+        f.spacing = c.spacing;
+        const double reach_lambda = (half + guard) * std::abs(c.slope);
+        std::int64_t first = floor_int(at_centre - reach_lambda) - 1;
+        std::int64_t last = ceil_int(at_centre + reach_lambda) + 1;
+        // K_k before the first crossing walked: every line behind it passed.
+        std::int64_t start = dir > 0 ? first : last + 1;
+        if (plan_.clamp) {
+            start = std::clamp(start, plan_.line_first, plan_.line_last + 1);
+            first = std::max(first, plan_.line_first);
+            last = std::min(last, plan_.line_last);
+        }
+        f.first = first;
+        f.last = last;
+        s_.k[static_cast<std::size_t>(k)] = start;
+        if (last >= first) {
+            count_ += static_cast<std::size_t>(last - first + 1);
+        }
+        // The rhombi of this piece: the crossings between its boundaries, by one expression of the
+        // line alone, so two pieces meeting at a boundary share no crossing and miss none.
+        f.emit_first = 1;
+        f.emit_last = 0;
+        if (k > r_) {
+            const auto boundary = [&](double t) {
+                const double l = at_zero + t * c.slope;
+                return dir > 0 ? ceil_int(l) : floor_int(l) + 1;
+            };
+            const bool open_lo = dir > 0 ? open_start : open_end;
+            const bool open_hi = dir > 0 ? open_end : open_start;
+            std::int64_t lo = open_lo ? plan_.line_first : boundary(dir > 0 ? ta : tb);
+            std::int64_t hi = open_hi ? plan_.line_last : boundary(dir > 0 ? tb : ta) - 1;
+            if (plan_.clamp) {
+                lo = std::max(lo, plan_.line_first);
+                hi = std::min(hi, plan_.line_last);
+            }
+            f.emit_first = lo;
+            f.emit_last = hi;
+        }
+        step.emit_first = f.emit_first;
+        step.emit_count =
+            f.emit_last >= f.emit_first ? static_cast<std::uint64_t>(f.emit_last - f.emit_first) + 1 : 0;
+    }
+    return count_ > 0;
+}
+
+// The crossings by their computed t: a counting sort into about one bucket per crossing, then
+// insertion to order each bucket. Crossings of one family come in the order of their lines.
+void LineWalk::sort_crossings()
+{
+    Scratch &s = s_;
+    s.t_by_family.resize(count_);
+    s.bucket.resize(count_);
+    s.t.resize(count_ + 1);
+    s.family.resize(count_ + 1);
+    double lo = std::numeric_limits<double>::max();
+    double hi = -lo;
+    double *by_family = s.t_by_family.data();
+    for (int k = 0; k < n_; ++k) {
+        const Family &f = s.families[static_cast<std::size_t>(k)];
+        if (f.last < f.first) {
+            continue;
+        }
+        const auto crossings = static_cast<std::size_t>(f.last - f.first + 1);
+        double j = static_cast<double>(f.first - f.whole); // whole numbers, so counting up is exact
+        for (std::size_t c = 0; c < crossings; ++c) {
+            const double t = (j - f.fraction) * f.spacing;
+            by_family[c] = t;
+            lo = std::min(lo, t);
+            hi = std::max(hi, t);
+            j += 1;
+        }
+        by_family += crossings;
+    }
+    const std::size_t buckets = 2 * count_;
+    const double scale = hi > lo ? static_cast<double>(buckets) / (hi - lo) * (1 - 0x1p-40) : 0.0;
+    s.counts.assign(buckets + 1, 0);
+    std::uint32_t *counts = s.counts.data();
+    std::uint32_t *bucket = s.bucket.data();
+    by_family = s.t_by_family.data();
+    for (std::size_t i = 0; i < count_; ++i) {
+        const auto b = static_cast<std::uint32_t>((by_family[i] - lo) * scale);
+        bucket[i] = b;
+        ++counts[b + 1];
+    }
+    for (std::size_t b = 0; b < buckets; ++b) {
+        counts[b + 1] += counts[b];
+    }
+    double *t = s.t.data();
+    std::uint8_t *family = s.family.data();
+    std::size_t at = 0;
+    for (int k = 0; k < n_; ++k) {
+        const Family &f = s.families[static_cast<std::size_t>(k)];
+        const std::size_t end = f.last < f.first ? at : at + static_cast<std::size_t>(f.last - f.first + 1);
+        for (; at < end; ++at) {
+            const std::uint32_t to = counts[bucket[at]]++;
+            t[to] = by_family[at];
+            family[to] = static_cast<std::uint8_t>(k);
+        }
+    }
+    for (std::size_t i = 1; i < count_; ++i) {
+        const double ti = t[i];
+        if (ti < t[i - 1]) {
+            const std::uint8_t k = family[i];
+            std::size_t j = i;
+            while (j > 0 && t[j - 1] > ti) {
+                t[j] = t[j - 1];
+                family[j] = family[j - 1];
+                --j;
+            }
+            t[j] = ti;
+            family[j] = k;
+        }
+    }
+    t[count_] = std::numeric_limits<double>::infinity();
+    family[count_] = 0;
+}
+
+void LineWalk::resync()
+{
+    long double x = -static_cast<long double>(plan_.residual.x);
+    long double y = -static_cast<long double>(plan_.residual.y);
+    std::int64_t index = 0;
+    std::uint64_t key = 0;
+    for (int k = 0; k < n_; ++k) {
+        const auto uk = static_cast<std::size_t>(k);
+        const std::int64_t kk = s_.k[uk];
+        const auto d = static_cast<long double>(kk - plan_.reference[uk]);
+        x += d * grid_.normals[uk].x;
+        y += d * grid_.normals[uk].y;
+        index += kk;
+        key += static_cast<std::uint64_t>(kk) * grid_.vertex_key_steps[uk];
+    }
+    bx_ = static_cast<double>(x);
+    by_ = static_cast<double>(y);
+    index_ = index;
+    key_ = key;
+}
+
+void LineWalk::emit(int s, std::int64_t line, const Step &step, const Tie *ties, int tie_count)
+{
+    const Vec2 base{bx_ + step.ex, by_ + step.ey};
+    const Vec2 es = grid_.normals[static_cast<std::size_t>(s)];
+    // Reported from the crossing of its two lowest families, which is a candidate whenever any of the
+    // point's rhombi is: they all share the crossing's image.
+    if (tie_count > 0 && std::all_of(ties, ties + tie_count, [&](const Tie &t) { return t.family > s; })) {
+        SingularPoint point = singular_point(grid_, r_, n_r_, s, line, base, ties, tie_count);
+        if (plan_.clamp || polygon_meets_rect(grid_, plan_.rect, point)) {
+            singular_.push_back(std::move(point));
+        }
+    }
+    if (!plan_.clamp && !meets_rect(plan_.rect, base, er_, es)) {
+        return;
+    }
+    s_.out[s_.out_size++] = {base,
+                             n_r_,
+                             line,
+                             index_ + step.eindex,
+                             key_ + step.ekey,
+                             static_cast<std::int16_t>(r_),
+                             static_cast<std::int16_t>(s),
+                             tie_count > 0};
+}
+
+void LineWalk::deliver()
+{
+    if (s_.out_size == 0) {
+        return;
+    }
+    const std::span<const Rhombus> rhombi(s_.out.get(), s_.out_size);
+    if (flush_) {
+        flush_(rhombi);
+    } else {
+        batch_.insert(batch_.end(), rhombi.begin(), rhombi.end());
+    }
+    s_.out_size = 0;
+}
+
+// A run of crossings too close for their computed t: ordered by line_side, each rhombus's near lines
+// found, then walked. Returns the index after the run.
+std::size_t LineWalk::walk_cluster(std::size_t first)
+{
+    Scratch &s = s_;
+    std::size_t end = first + 1;
+    while (s.t[end] - s.t[end - 1] <= cluster_gap_) {
+        ++end;
+    }
+    // Each crossing's line: a family's crossings come in the order of their lines.
+    std::vector<std::int64_t> &next = s.next;
+    next = s.k;
+    std::vector<std::pair<std::size_t, std::int64_t>> &members = s.members;
+    members.clear();
+    for (std::size_t i = first; i < end; ++i) {
+        const int k = s.family[i];
+        const Step &step = s.steps[static_cast<std::size_t>(k)];
+        const std::int64_t line = next[static_cast<std::size_t>(k)] + step.eline;
+        next[static_cast<std::size_t>(k)] += step.dir;
+        members.emplace_back(i, line);
+    }
+    const auto before = [&](const std::pair<std::size_t, std::int64_t> &x,
+                            const std::pair<std::size_t, std::int64_t> &y) {
+        const int a = s.family[x.first];
+        const int b = s.family[y.first];
+        const double gap = s.t[y.first] - s.t[x.first];
+        if (a == b || std::abs(gap) > s.families[static_cast<std::size_t>(a)].band +
+                                          s.families[static_cast<std::size_t>(b)].band) {
+            return gap > 0;
+        }
+        // x comes first when it lies on the side of y's line that the walk reaches first.
+        const bool above = line_side(grid_, r_, n_r_, a, x.second, b, y.second, counts_).above;
+        return s.steps[static_cast<std::size_t>(b)].dir > 0 ? !above : above;
+    };
+    for (std::size_t i = 1; i < members.size(); ++i) {
+        for (std::size_t j = i; j > 0 && before(members[j], members[j - 1]); --j) {
+            std::swap(members[j], members[j - 1]);
+        }
+    }
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const auto [at, line] = members[i];
+        const int k = s.family[at];
+        const Step &step = s.steps[static_cast<std::size_t>(k)];
+        if (static_cast<std::uint64_t>(line - step.emit_first) < step.emit_count) {
+            s.ties.clear();
+            for (std::size_t j = 0; j < members.size(); ++j) {
+                const int other = s.family[members[j].first];
+                if (other == k || std::abs(s.t[members[j].first] - s.t[at]) >
+                                      s.families[static_cast<std::size_t>(k)].band +
+                                          s.families[static_cast<std::size_t>(other)].band) {
+                    continue;
+                }
+                if (line_side(grid_, r_, n_r_, k, line, other, members[j].second, counts_).near) {
+                    s.ties.push_back({other, members[j].second, s.k[static_cast<std::size_t>(other)]});
+                }
+            }
+            emit(k, line, step, s.ties.data(), static_cast<int>(s.ties.size()));
+        }
+        s.k[static_cast<std::size_t>(k)] += step.dir;
+        bx_ += step.dx;
+        by_ += step.dy;
+        index_ += step.dir;
+        key_ += step.dkey;
+    }
+    resync();
+    return end;
+}
+
+// The crossings in order. The state lives in locals here (the rhombi written could otherwise alias
+// it); a patch writes every crossing's rhombus and keeps the ones that are this piece's, so no
+// branch depends on which family comes next.
+template <bool COVER> void LineWalk::walk_crossings()
+{
+    Scratch &s = s_;
+    const double *t = s.t.data();
+    const std::uint8_t *family = s.family.data();
+    const Step *steps = s.steps.data();
+    std::int64_t *k_vector = s.k.data();
+    Rhombus *out = s.out.get();
+    std::size_t size = s.out_size;
+    const std::int64_t n_r = n_r_;
+    const auto r16 = static_cast<std::int16_t>(r_);
+    double bx = bx_, by = by_;
+    std::int64_t index = index_;
+    std::uint64_t key = key_;
+    int since = 0;
+    for (std::size_t i = 0; i < count_;) {
+        if (t[i + 1] - t[i] <= cluster_gap_) [[unlikely]] {
+            s.out_size = size;
+            bx_ = bx;
+            by_ = by;
+            index_ = index;
+            key_ = key;
+            i = walk_cluster(i);
+            size = s.out_size;
+            bx = bx_;
+            by = by_;
+            index = index_;
+            key = key_;
+            since = 0;
+            continue;
+        }
+        const int k = family[i];
+        const Step &step = steps[k];
+        const std::int64_t line = k_vector[k] + step.eline;
+        const bool emits = static_cast<std::uint64_t>(line - step.emit_first) < step.emit_count;
+        if constexpr (COVER) {
+            if (emits) {
+                const Vec2 base{bx + step.ex, by + step.ey};
+                if (meets_rect(plan_.rect, base, er_, grid_.normals[static_cast<std::size_t>(k)])) {
+                    out[size++] = {base,
+                                   n_r,
+                                   line,
+                                   index + step.eindex,
+                                   key + step.ekey,
+                                   r16,
+                                   static_cast<std::int16_t>(k),
+                                   false};
+                }
+            }
+        } else {
+            out[size] = {{bx + step.ex, by + step.ey}, n_r,  line, index + step.eindex, key + step.ekey, r16,
+                         static_cast<std::int16_t>(k), false};
+            size += static_cast<std::size_t>(emits);
+        }
+        k_vector[k] += step.dir;
+        bx += step.dx;
+        by += step.dy;
+        index += step.dir;
+        key += step.dkey;
+        if (++since == resync_) [[unlikely]] {
+            since = 0;
+            resync();
+            bx = bx_;
+            by = by_;
+        }
+        ++i;
+    }
+    s.out_size = size;
+    bx_ = bx;
+    by_ = by;
+    index_ = index;
+    key_ = key;
+}
+
+void LineWalk::walk(std::int64_t n_r, std::int64_t piece, std::int64_t pieces)
+{
+    if (!prepare(n_r, piece, pieces)) {
+        return;
+    }
+    sort_crossings();
+    counts_.tests += count_;
+    resync();
+    Scratch &s = s_;
+    if (s.out_capacity < BATCH + count_ + 1) {
+        s.out_capacity = BATCH + 2 * count_ + 1;
+        auto bigger = std::make_unique<Rhombus[]>(s.out_capacity);
+        std::copy(s.out.get(), s.out.get() + s.out_size, bigger.get());
+        s.out = std::move(bigger);
+    }
+    if (plan_.clamp) {
+        walk_crossings<false>();
+    } else {
+        walk_crossings<true>();
+    }
+    if (s.out_size >= BATCH) {
+        deliver();
+    }
+}
+
 } // namespace
 
-// The range of v = x·e_s over the grid-plane parallelogram's points with x·e_r = u.
-bool row_span(const std::array<Vec2, 4> &polygon, Vec2 er, Vec2 es, double u, double &v0, double &v1)
+// The range of v = x·ev over the grid-plane parallelogram's points with x·eu = u.
+bool row_span(const std::array<Vec2, 4> &polygon, Vec2 eu, Vec2 ev, double u, double &v0, double &v1)
 {
     v0 = 1e300;
     v1 = -1e300;
     for (int i = 0; i < 4; ++i) {
         const Vec2 p = polygon[static_cast<std::size_t>(i)];
         const Vec2 q = polygon[static_cast<std::size_t>((i + 1) % 4)];
-        const double pu = p.x * er.x + p.y * er.y;
-        const double qu = q.x * er.x + q.y * er.y;
-        const double pv = p.x * es.x + p.y * es.y;
-        const double qv = q.x * es.x + q.y * es.y;
+        const double pu = p.x * eu.x + p.y * eu.y;
+        const double qu = q.x * eu.x + q.y * eu.y;
+        const double pv = p.x * ev.x + p.y * ev.y;
+        const double qv = q.x * ev.x + q.y * ev.y;
         if ((pu <= u && u <= qu) || (qu <= u && u <= pu)) {
             const double t = pu == qu ? 0.0 : (u - pu) / (qu - pu);
             const double v = pv + t * (qv - pv);
@@ -179,112 +726,12 @@ void walk_unit(const PreparedGrid &grid, const RegionPlan &plan, const Unit &uni
                std::vector<Rhombus> &batch, std::vector<SingularPoint> &singular, SideCounts &counts,
                const Flush &flush)
 {
-    const int r = unit.pair->r;
-    const int s = unit.pair->s;
-    const int n = grid.families;
-    const Vec2 er = grid.normals[static_cast<std::size_t>(r)];
-    const Vec2 es = grid.normals[static_cast<std::size_t>(s)];
-    std::vector<Other> others;
-    others.reserve(static_cast<std::size_t>(n));
-    for (int k = 0; k < n; ++k) {
-        if (k == r || k == s) {
-            continue;
-        }
-        Other o = other_family(grid, r, s, k, plan.line_bound);
-        o.reference = plan.reference[static_cast<std::size_t>(k)];
-        o.step = grid.vertex_key_steps[static_cast<std::size_t>(k)];
-        others.push_back(o);
-    }
-    const std::int64_t ref_r = plan.reference[static_cast<std::size_t>(r)];
-    const std::int64_t ref_s = plan.reference[static_cast<std::size_t>(s)];
-    const std::uint64_t step_r = grid.vertex_key_steps[static_cast<std::size_t>(r)];
-    const std::uint64_t step_s = grid.vertex_key_steps[static_cast<std::size_t>(s)];
-    const bool cover = !plan.clamp;
-    std::vector<double> row_c(others.size());
-    std::vector<Tie> ties(others.size());
-
+    thread_local Scratch scratch;
+    LineWalk walk(grid, plan, unit.lines->r, batch, singular, counts, flush, scratch);
     for (std::int64_t n_r = unit.row_first; n_r <= unit.row_last; ++n_r) {
-        std::int64_t first = plan.line_first;
-        std::int64_t last = plan.line_last;
-        if (cover) {
-            double v0 = 0;
-            double v1 = 0;
-            const double u = static_cast<double>(static_cast<long double>(n_r) - offset(grid, r));
-            if (!row_span(plan.candidates, er, es, u, v0, v1)) {
-                continue;
-            }
-            const double gs = grid.grid.offsets[static_cast<std::size_t>(s)];
-            first = static_cast<std::int64_t>(std::ceil(v0 + gs - 1e-7 * (1 + std::abs(v0))));
-            last = static_cast<std::int64_t>(std::floor(v1 + gs + 1e-7 * (1 + std::abs(v1))));
-        }
-        first += unit.column_skip;
-        last = std::min(last, first + unit.columns - 1);
-        if (last >= first) {
-            counts.tests += static_cast<std::uint64_t>(last - first + 1) * others.size();
-        }
-        for (std::size_t i = 0; i < others.size(); ++i) {
-            row_c[i] = others[i].a * static_cast<double>(n_r) + others[i].c;
-        }
-        const double row_x = static_cast<double>(n_r - ref_r) * er.x - plan.residual.x;
-        const double row_y = static_cast<double>(n_r - ref_r) * er.y - plan.residual.y;
-        for (std::int64_t n_s = first; n_s <= last; ++n_s) {
-            double bx = row_x + static_cast<double>(n_s - ref_s) * es.x;
-            double by = row_y + static_cast<double>(n_s - ref_s) * es.y;
-            std::int64_t index = n_r + n_s;
-            std::uint64_t key =
-                static_cast<std::uint64_t>(n_r) * step_r + static_cast<std::uint64_t>(n_s) * step_s;
-            int tie_count = 0;
-            for (std::size_t i = 0; i < others.size(); ++i) {
-                const Other &o = others[i];
-                const double lambda = row_c[i] + o.b * static_cast<double>(n_s);
-                std::int64_t kk = static_cast<std::int64_t>(lambda); // toward zero, then up to the ceiling
-                if (static_cast<double>(kk) < lambda) {
-                    ++kk;
-                }
-                const double up = static_cast<double>(kk) - lambda; // in [0, 1)
-                if (up <= o.band || up >= 1 - o.band) {
-                    const Side side = exact_side(grid, r, n_r, s, n_s, o.k, counts);
-                    kk = side.k;
-                    // A complete patch's lines stop at its edges: lines beyond are not there to meet.
-                    if (side.near &&
-                        (!plan.clamp || (side.line >= plan.line_first && side.line <= plan.line_last))) {
-                        ties[static_cast<std::size_t>(tie_count++)] = {o.k, side.line, side.k};
-                    }
-                }
-                if (plan.clamp) {
-                    kk = std::clamp(kk, plan.line_first, plan.line_last + 1);
-                }
-                const double d = static_cast<double>(kk - o.reference);
-                bx += d * o.e.x;
-                by += d * o.e.y;
-                index += kk;
-                key += static_cast<std::uint64_t>(kk) * o.step;
-            }
-            const Vec2 base{bx, by};
-            // Reported from the crossing of its two lowest families, which is a candidate whenever any
-            // of the point's rhombi is: they all share the crossing's image.
-            if (tie_count > 0 && std::all_of(ties.begin(), ties.begin() + tie_count,
-                                             [&](const Tie &t) { return t.family > s; })) {
-                SingularPoint point = singular_point(grid, r, n_r, s, n_s, base, ties.data(), tie_count);
-                if (!cover || polygon_meets_rect(grid, plan.rect, point)) {
-                    singular.push_back(std::move(point));
-                }
-            }
-            if (cover && !meets_rect(plan.rect, base, er, es)) {
-                continue;
-            }
-            batch.push_back({base, n_r, n_s, index, key, static_cast<std::int16_t>(r),
-                             static_cast<std::int16_t>(s), tie_count > 0});
-            if (flush && batch.size() >= BATCH) {
-                flush(batch);
-                batch.clear();
-            }
-        }
+        walk.walk(n_r, unit.piece, unit.lines->pieces);
     }
-    if (flush && !batch.empty()) {
-        flush(batch);
-        batch.clear();
-    }
+    walk.deliver();
 }
 
 } // namespace tiling::detail

@@ -8,9 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <tuple>
 
 namespace {
 
@@ -151,6 +155,27 @@ cairo_surface_t *cairo_reference(const PreparedGrid &grid, const Region &region,
             kept.push_back(rhombus);
         }
     });
+    // In the order the rasteriser blends them (by base pixel row, column, families), whatever order
+    // generation delivers them in: overlapping anti-aliased fringes depend on it.
+    std::vector<std::size_t> order(rhombi.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const auto key = [&](std::size_t i) {
+            return std::tuple(static_cast<float>(rhombi[i][0].y), static_cast<float>(rhombi[i][0].x),
+                              kept[i].family_r, kept[i].family_s);
+        };
+        return key(a) < key(b);
+    });
+    std::vector<std::array<Vec2, 4>> sorted_rhombi;
+    std::vector<Rhombus> sorted_kept;
+    for (std::size_t i : order) {
+        sorted_rhombi.push_back(rhombi[i]);
+        sorted_kept.push_back(kept[i]);
+    }
+    rhombi = std::move(sorted_rhombi);
+    kept = std::move(sorted_kept);
     for (std::size_t i = 0; i < rhombi.size(); ++i) {
         for (int c = 0; c < 4; ++c) {
             Vec2 p = rhombi[i][static_cast<std::size_t>(c)];

@@ -1,6 +1,6 @@
-// Inside the tiling library: a region cut into units of work (one family pair, a run of its lines of
-// family r), and the walk that turns one unit into rhombi. Units are numbered in the one fixed order
-// of the output; their boundaries depend on the region only, never on the thread count.
+// Inside the tiling library: a region cut into units of work (a run of lines of one family, or one
+// piece of one long line), and the walk that turns one unit into rhombi. Units are numbered in the one
+// fixed order of the output; their boundaries depend on the region only, never on the thread count.
 #pragma once
 
 #include "private/side.h"
@@ -9,20 +9,21 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 namespace tiling::detail {
 
-// The rows (lines n_r of family r) of one family pair that can hold a crossing of the region. A unit
-// is a run of rows, or (for rows longer than a unit) a run of one row's columns (lines n_s, counted
-// from the row's first candidate), so every unit holds about the same number of crossings.
-struct PairRows {
-    int r, s;
-    std::int64_t row_first, row_last; // inclusive; row_last < row_first when the pair has none
-    double crossings;                 // bound on the pair's candidate crossings
+// The lines of family r that can hold a crossing of the region, each walked from crossing to crossing
+// with every other family; the crossings with families s > r are its rhombi. A unit is a run of lines,
+// or (for lines with more crossings than a unit holds) one of the pieces a line is cut into, so every
+// unit holds about the same number of crossings.
+struct FamilyLines {
+    int r;
+    std::int64_t row_first, row_last; // inclusive; row_last < row_first when the family has none
+    double crossings;                 // about the crossings along one line, every other family
     std::int64_t rows_per_unit;
-    std::int64_t columns_per_unit;
-    std::uint64_t column_units; // units across one row
+    std::int64_t pieces; // units along one line
     std::uint64_t first_unit;
 };
 
@@ -38,29 +39,30 @@ struct RegionPlan {
     // rectangle, and the rectangle relative to the origin.
     std::array<Vec2, 4> candidates{};
     CoverRect rect{};
-    std::vector<PairRows> pairs;
+    std::vector<FamilyLines> families;
+    double rhombus_bound = 0; // exact for a complete patch, an upper bound for a cover
     std::uint64_t units = 0;
 };
 
 RegionPlan plan_region(const PreparedGrid &grid, const Region &region);
 
-// The range [v0, v1] of v = x·e_s over the points x of the parallelogram with x·e_r = u; false when
+// The range [v0, v1] of v = x·ev over the points x of the parallelogram with x·eu = u; false when
 // that line misses it.
-bool row_span(const std::array<Vec2, 4> &polygon, Vec2 er, Vec2 es, double u, double &v0, double &v1);
+bool row_span(const std::array<Vec2, 4> &polygon, Vec2 eu, Vec2 ev, double u, double &v0, double &v1);
 
 struct Unit {
-    const PairRows *pair;
+    const FamilyLines *lines;
     std::int64_t row_first, row_last;
-    std::int64_t column_skip; // candidates of each row before the unit's first
-    std::int64_t columns;     // at most this many candidates of each row
+    std::int64_t piece; // of lines->pieces
 };
 Unit unit_at(const RegionPlan &plan, std::uint64_t index);
 
-// Walks one unit in order (rows ascending, then n_s ascending), handing full batches to flush and the
-// rest at the end (with an empty flush, the whole unit stays in batch); appends the singular points
-// the unit reports and adds its side tests to counts.
+// Walks one unit in order (lines ascending, each along its direction (-e_r.y, e_r.x)), handing batches
+// of at least BATCH to flush and the rest at the end (with an empty flush, the whole unit is appended
+// to batch); appends the singular points the unit reports and adds its decisions to counts: every
+// crossing walked as a test, every call of line_side as a refined one.
 constexpr std::size_t BATCH = 4096;
-using Flush = std::function<void(std::vector<Rhombus> &batch)>;
+using Flush = std::function<void(std::span<const Rhombus> batch)>;
 void walk_unit(const PreparedGrid &grid, const RegionPlan &plan, const Unit &unit,
                std::vector<Rhombus> &batch, std::vector<SingularPoint> &singular, SideCounts &counts,
                const Flush &flush);

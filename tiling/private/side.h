@@ -42,6 +42,16 @@ struct Side {
 Side exact_side(const PreparedGrid &grid, int r, std::int64_t n_r, int s, std::int64_t n_s, int k,
                 SideCounts &counts);
 
+// The crossing of line n_a of family a with line n_b of family b (a and b in either order) against
+// line m of a third family k, exact: the test exact_side makes for each line it considers, and the one
+// that orders two crossings along a line (private/plan.h).
+struct LineSide {
+    bool above; // lambda_k > m, ties broken by the perturbation
+    bool near;  // |lambda_k - m| <= SINGULAR_DISTANCE
+};
+LineSide line_side(const PreparedGrid &grid, int a, std::int64_t n_a, int b, std::int64_t n_b, int k,
+                   std::int64_t m, SideCounts &counts);
+
 // The exact sign of D = (n_a - g_a)·C_bc + (n_b - g_b)·C_ca + (n_c - g_c)·C_ab (C_ij = e_i x e_j of the
 // double normals), in integers: the zero test behind every tie.
 int exact_triple_sign(const PreparedGrid &grid, int a, std::int64_t n_a, int b, std::int64_t n_b, int c,
