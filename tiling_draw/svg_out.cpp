@@ -61,12 +61,24 @@ std::int64_t rounded(double value)
     return truncated + (fraction >= 0.5) - (fraction <= -0.5);
 }
 
-// Whole units of the SVG.
+// Whole units of the SVG: pixels / unit rounded. A product with 1 / unit is within a few units in the
+// last place of that quotient, so the two round alike except within a hair of a half, where the
+// quotient itself is taken: the same numbers, without a division for nearly every one.
 struct SvgUnits {
     double unit;
+    double per_unit;
+    explicit SvgUnits(double unit_pixels) : unit(unit_pixels), per_unit(1 / unit_pixels)
+    {
+    }
     std::int64_t operator()(double pixels) const
     {
-        return rounded(pixels / unit);
+        double product = pixels * per_unit;
+        auto truncated = static_cast<std::int64_t>(product);
+        double fraction = product - static_cast<double>(truncated);
+        if (std::abs(std::abs(fraction) - 0.5) <= std::abs(product) * 0x1p-48) {
+            return rounded(pixels / unit);
+        }
+        return truncated + (fraction >= 0.5) - (fraction <= -0.5);
     }
 };
 

@@ -309,6 +309,57 @@ TEST(RenderOutput, StreamedBandsStayWithinTheirWindow)
     EXPECT_EQ(differing, 0u);
 }
 
+// Every <use> is its rhombus's base corner in whole units, the pixel position divided by the unit and
+// rounded half away from zero, whatever the writer does to go fast: rotated covers with negative
+// positions, at scales whose positions take 5 to 10 digits.
+TEST(RenderOutput, SvgPositionsAreThePixelPositionsRoundedToTheUnit)
+{
+    std::string folder = fresh_folder("svg_units");
+    struct Case {
+        int families;
+        int width, height;
+        double edge, rotate;
+    };
+    for (const Case &test : {Case{7, 300, 200, 13, 17}, Case{5, 32768, 6, 0.5, 0},
+                             Case{9, 400, 300, 7.77, 3.3}, Case{5, 120, 90, 333, 41}}) {
+        TilingParameters p;
+        p.families = test.families;
+        p.width = test.width;
+        p.height = test.height;
+        p.edge = test.edge;
+        p.rotate_degrees = test.rotate;
+        p.output = folder + "/units.svg";
+        ASSERT_EQ(write_picture(p, {}).status, 0);
+        PreparedGrid grid = prepare_grid(make_multigrid(p));
+        Region region = make_region(p);
+        View view = make_view(p, grid, region);
+        PixelMap map = pixel_map(grid, region, view, p.width, p.height);
+        double unit = svg_unit(view.scale);
+        std::vector<std::array<std::int64_t, 3>> expected;
+        GenerateOptions ordered;
+        ordered.in_order = true;
+        generate(grid, region, ordered, [&](int, std::span<const Rhombus> batch) {
+            for (const Rhombus &rhombus : batch) {
+                Vec2 at = map.point(rhombus.base);
+                expected.push_back({rhombus.family_r * grid.families + rhombus.family_s,
+                                    std::llround(at.x / unit), std::llround(at.y / unit)});
+            }
+        });
+        std::string svg = read_text(p.output);
+        std::size_t index = 0, differing = 0;
+        for (std::size_t at = svg.find("<use "); at != std::string::npos;
+             at = svg.find("<use ", at + 1), ++index) {
+            const char *text = svg.c_str();
+            std::array<std::int64_t, 3> found{std::strtoll(text + svg.find("#p", at) + 2, nullptr, 10),
+                                              std::strtoll(text + svg.find("x=\"", at) + 3, nullptr, 10),
+                                              std::strtoll(text + svg.find("y=\"", at) + 3, nullptr, 10)};
+            differing += index >= expected.size() || found != expected[index];
+        }
+        EXPECT_EQ(index, expected.size()) << test.edge;
+        EXPECT_EQ(differing, 0u) << test.edge;
+    }
+}
+
 TEST(RenderOutput, SvgAndPdfAreWhole)
 {
     std::string folder = fresh_folder("vector");
