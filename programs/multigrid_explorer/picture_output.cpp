@@ -1,5 +1,7 @@
 #include "picture_output.h"
 
+#include "multigrid_version.h"
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -9,7 +11,7 @@ namespace explorer {
 namespace {
 
 constexpr const char *PROGRAM = "multigrid_explorer";
-constexpr const char *VERSION = "multigrid_explorer 1.0";
+constexpr const char *VERSION = "multigrid_explorer " MULTIGRID_VERSION;
 constexpr const char *DEFAULT_SIZE = "800x600";
 
 } // namespace

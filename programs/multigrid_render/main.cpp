@@ -1,6 +1,7 @@
 // multigrid_render: a picture of any multigrid's rhombus tiling as a PNG, SVG or PDF file, with an
 // optional JSON summary. Exit status 0 written, 1 a file could not be written (or --strict on a
 // singular grid), 2 a usage error, 130 interrupted (no file left behind).
+#include "multigrid_version.h"
 #include "tiling_draw.h"
 #include "tiling_params.h"
 
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr const char *VERSION = "multigrid_render 1.0";
+constexpr const char *VERSION = "multigrid_render " MULTIGRID_VERSION;
 
 std::atomic<bool> interrupted{false};
 
