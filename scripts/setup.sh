@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev libpng-dev libx11-dev libxtst-dev
   libcairo2-dev libgtk-4-dev libadwaita-1-dev libcli11-dev libgmp-dev appstream
   xvfb
+  pybind11-dev python3-dev python3-venv python3-numpy python3-pytest python3-matplotlib
 )
 
 # Either SDL 1.2 will do: the classic library or the compatibility library built on SDL 2, which

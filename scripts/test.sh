@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up what is missing, then builds and runs the whole test suite: the release build, the
 # ASan + UBSan build and the clang fuzzing build, each with warnings as errors, and the format check;
-# then the release and asan suites again on the other SDL 1.2 runtime.
+# then the Python module's tests, and the release and asan suites again on the other SDL 1.2 runtime.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,6 +29,9 @@ for preset in release asan fuzz; do
   echo "== $preset: tests"
   ctest --preset "$preset"
 done
+
+echo "== python: the module in a virtual environment, and its tests"
+scripts/test_python.sh
 
 # The same programs on the other SDL 1.2 runtime Debian ships (classic or the compatibility library).
 scripts/test_sdl12_compat.sh

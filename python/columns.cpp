@@ -1,0 +1,122 @@
+#include "columns.h"
+
+#include <algorithm>
+
+namespace columns {
+
+namespace {
+
+std::uint64_t distinct(std::vector<std::uint64_t> &values)
+{
+    std::sort(values.begin(), values.end());
+    return static_cast<std::uint64_t>(std::unique(values.begin(), values.end()) - values.begin());
+}
+
+std::uint64_t edge_id(std::uint64_t lower_key, std::int32_t family)
+{
+    return lower_key * 0x9e3779b97f4a7c15ull + static_cast<std::uint64_t>(family);
+}
+
+// Pairs (r, s), r < s, numbered (0, 1), (0, 2), .., (1, 2), ..
+std::uint64_t pair_number(int families, int r, int s)
+{
+    const auto n = static_cast<std::uint64_t>(families);
+    const auto ur = static_cast<std::uint64_t>(r);
+    return ur * n - ur * (ur + 1) / 2 + static_cast<std::uint64_t>(s - r - 1);
+}
+
+} // namespace
+
+void write_row(const tiling::PreparedGrid &grid, const tiling::Rhombus &rhombus, const ColumnPointers &to,
+               std::uint64_t row)
+{
+    tiling::Vec2 corners[4];
+    tiling::rhombus_corners(grid, rhombus, corners);
+    double *c = to.corners + 8 * row;
+    for (int k = 0; k < 4; ++k) {
+        c[2 * k] = corners[k].x;
+        c[2 * k + 1] = corners[k].y;
+    }
+    to.families[2 * row] = rhombus.family_r;
+    to.families[2 * row + 1] = rhombus.family_s;
+    to.lines[2 * row] = rhombus.line_r;
+    to.lines[2 * row + 1] = rhombus.line_s;
+    to.index[row] = rhombus.index;
+    to.shape_class[row] = tiling::shape_class(grid.families, rhombus.family_r, rhombus.family_s);
+    to.keys[row] = rhombus.key;
+}
+
+tiling::GenerateResult patch_columns(const tiling::PreparedGrid &grid, const tiling::Region &patch,
+                                     const tiling::GenerateOptions &options, const ColumnPointers &to)
+{
+    tiling::GenerateOptions unordered = options;
+    unordered.in_order = false;
+    const auto lines = static_cast<std::uint64_t>(patch.patch.lines);
+    const std::int64_t first = patch.patch.first_line;
+    return tiling::generate(grid, patch, unordered, [&](int, std::span<const tiling::Rhombus> batch) {
+        for (const tiling::Rhombus &rhombus : batch) {
+            const std::uint64_t row =
+                (pair_number(grid.families, rhombus.family_r, rhombus.family_s) * lines +
+                 static_cast<std::uint64_t>(rhombus.line_r - first)) *
+                    lines +
+                static_cast<std::uint64_t>(rhombus.line_s - first);
+            write_row(grid, rhombus, to, row);
+        }
+    });
+}
+
+tiling::GenerateResult region_columns(const tiling::PreparedGrid &grid, const tiling::Region &region,
+                                      const tiling::GenerateOptions &options, ColumnVectors &to)
+{
+    tiling::GenerateOptions in_order = options;
+    in_order.in_order = true;
+    return tiling::generate(grid, region, in_order, [&](int, std::span<const tiling::Rhombus> batch) {
+        const std::uint64_t row = to.rows();
+        const std::uint64_t rows = row + batch.size();
+        to.corners.resize(8 * rows);
+        to.families.resize(2 * rows);
+        to.lines.resize(2 * rows);
+        to.index.resize(rows);
+        to.shape_class.resize(rows);
+        to.keys.resize(rows);
+        const ColumnPointers pointers{to.corners.data(), to.families.data(),    to.lines.data(),
+                                      to.index.data(),   to.shape_class.data(), to.keys.data()};
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            write_row(grid, batch[i], pointers, row + i);
+        }
+    });
+}
+
+std::vector<std::uint64_t> corner_keys(const tiling::PreparedGrid &grid, const std::int32_t *families,
+                                       const std::uint64_t *keys, std::uint64_t rows)
+{
+    std::vector<std::uint64_t> corners(4 * rows);
+    for (std::uint64_t i = 0; i < rows; ++i) {
+        const std::uint64_t step_r = grid.vertex_key_steps[static_cast<std::size_t>(families[2 * i])];
+        const std::uint64_t step_s = grid.vertex_key_steps[static_cast<std::size_t>(families[2 * i + 1])];
+        corners[4 * i] = keys[i];
+        corners[4 * i + 1] = keys[i] + step_r;
+        corners[4 * i + 2] = keys[i] + step_r + step_s;
+        corners[4 * i + 3] = keys[i] + step_s;
+    }
+    return corners;
+}
+
+Counts count_vertices_and_edges(const tiling::PreparedGrid &grid, const std::int32_t *families,
+                                const std::uint64_t *keys, std::uint64_t rows)
+{
+    std::vector<std::uint64_t> vertices = corner_keys(grid, families, keys, rows);
+    std::vector<std::uint64_t> edges(4 * rows);
+    for (std::uint64_t i = 0; i < rows; ++i) {
+        const std::int32_t r = families[2 * i];
+        const std::int32_t s = families[2 * i + 1];
+        // Sides 0-1 and 3-2 run along e_r, sides 0-3 and 1-2 along e_s; each named by its lower end.
+        edges[4 * i] = edge_id(vertices[4 * i], r);
+        edges[4 * i + 1] = edge_id(vertices[4 * i + 3], r);
+        edges[4 * i + 2] = edge_id(vertices[4 * i], s);
+        edges[4 * i + 3] = edge_id(vertices[4 * i + 1], s);
+    }
+    return {distinct(vertices), distinct(edges)};
+}
+
+} // namespace columns
