@@ -2,6 +2,7 @@
 // "all").
 #pragma once
 
+#include "multigrid_version.h"
 #include "tiling_programs.h"
 
 #include <array>
@@ -30,7 +31,7 @@ struct ExportOptions {
 };
 
 // What --version prints, as the other tools print theirs.
-constexpr const char *EXPORT_VIEWS_VERSION = "export_views 1.0";
+constexpr const char *EXPORT_VIEWS_VERSION = "export_views " MULTIGRID_VERSION;
 
 enum class ParseOutcome { run, help, version, usage_error };
 
