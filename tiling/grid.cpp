@@ -2,6 +2,7 @@
 #include "private/side.h"
 #include "tiling.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -67,6 +68,31 @@ PreparedGrid prepare_grid(const Multigrid &grid)
     for (int k = 0; k < n; ++k) {
         prepared.vertex_key_steps.push_back(random() | 1U);
     }
+    prepared.star_signs = star_signs(grid);
+    // Shape classes: every pair's acute angle, sorted, runs of angles within SAME_ANGLE of the one
+    // before taken as one class.
+    constexpr double SAME_ANGLE = 1e-9;
+    std::vector<std::pair<double, int>> angles;
+    for (int r = 0; r < n; ++r) {
+        for (int s = r + 1; s < n; ++s) {
+            const Vec2 a = prepared.normals[static_cast<std::size_t>(r)];
+            const Vec2 b = prepared.normals[static_cast<std::size_t>(s)];
+            angles.emplace_back(std::atan2(std::abs(a.x * b.y - a.y * b.x), std::abs(a.x * b.x + a.y * b.y)),
+                                r * n + s);
+        }
+    }
+    std::sort(angles.begin(), angles.end());
+    prepared.pair_shape_classes.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0);
+    for (std::size_t i = 0; i < angles.size(); ++i) {
+        if (i == 0 || angles[i].first - angles[i - 1].first > SAME_ANGLE) {
+            prepared.shape_class_angles.push_back(angles[i].first * 180 / std::numbers::pi);
+        }
+        const auto shape = static_cast<std::int16_t>(prepared.shape_class_angles.size());
+        prepared.pair_shape_classes[static_cast<std::size_t>(angles[i].second)] = shape;
+        const int r = angles[i].second / n;
+        const int s = angles[i].second % n;
+        prepared.pair_shape_classes[static_cast<std::size_t>(s * n + r)] = shape;
+    }
     prepared.pair_coefficients.resize(2 * static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) {
@@ -115,10 +141,42 @@ Vec2 grid_to_tiling(const PreparedGrid &grid, Vec2 x, Vec2 origin)
     return {static_cast<double>(tx), static_cast<double>(ty)};
 }
 
-int shape_class(int families, int r, int s)
+std::vector<int> star_signs(const Multigrid &grid)
 {
-    const int d = std::abs(r - s);
-    return std::min(d, families - d);
+    constexpr double REGULAR = 1e-9; // radians: directions typed in degrees are this close
+    const int n = static_cast<int>(grid.directions.size());
+    if (n % 2 == 0) {
+        return {};
+    }
+    const double step = std::numbers::pi / n;
+    std::vector<int> signs(static_cast<std::size_t>(n));
+    std::vector<bool> seen(static_cast<std::size_t>(n), false);
+    for (int k = 0; k < n; ++k) {
+        const double steps = (grid.directions[static_cast<std::size_t>(k)] - grid.directions[0]) / step;
+        const double m = std::round(steps);
+        if (std::abs(steps - m) * step > REGULAR) {
+            return {};
+        }
+        // m modulo 2N: even, a star direction; odd, one reversed.
+        const auto m_2n = static_cast<int>(std::fmod(std::fmod(m, 2.0 * n) + 2.0 * n, 2.0 * n));
+        const auto line = static_cast<std::size_t>(m_2n % n);
+        if (seen[line]) {
+            return {};
+        }
+        seen[line] = true;
+        signs[static_cast<std::size_t>(k)] = m_2n % 2 == 0 ? 1 : -1;
+    }
+    return signs;
+}
+
+int shape_class(const PreparedGrid &grid, int r, int s)
+{
+    return grid.pair_shape_classes[static_cast<std::size_t>(r * grid.families + s)];
+}
+
+double shape_class_angle(const PreparedGrid &grid, int shape_class)
+{
+    return grid.shape_class_angles[static_cast<std::size_t>(shape_class - 1)];
 }
 
 } // namespace tiling

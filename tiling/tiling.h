@@ -70,14 +70,26 @@ Multigrid regular_multigrid(int families, double offset);
 // families, sizes that differ, a NaN or infinite value, two (nearly) parallel directions.
 std::string check_multigrid(const Multigrid &grid);
 
+// De Bruijn's vertex index exists for an odd number N of families at regularly spaced directions
+// (t_k = t_0 + m_k·pi/N within 1e-9 rad, the m_k distinct modulo N, in any order): their star is the N
+// directions t_0 + 2·pi·j/N, whose normals sum to zero. A family whose normal is a star direction has
+// the sign +1, one whose normal is a star direction reversed (m_k odd) -1. The index of a vertex with
+// K-vector K is sum over +1 of K_k plus sum over -1 of (1 - K_k): it takes N - 1 values when the star
+// sum sum_k sign_k·g_k is a whole number, N values otherwise (Penrose: 1 to 4). Empty for every other
+// grid (an even N or other directions): no integer combination of the K_k is bounded there.
+std::vector<int> star_signs(const Multigrid &grid);
+
 // The multigrid with everything generation needs precomputed (normals, the coefficients of every
 // family in the basis of every pair, error bounds, vertex keys). Build once, share read-only between
 // threads. Precondition: check_multigrid(grid) is "".
 struct PreparedGrid {
     Multigrid grid;
     int families = 0;
-    std::vector<Vec2> normals;                   // e_k, also the edge vectors
-    std::vector<std::uint64_t> vertex_key_steps; // key(K) = sum_k K_k·step_k (mod 2^64), random odd steps
+    std::vector<Vec2> normals;                    // e_k, also the edge vectors
+    std::vector<std::uint64_t> vertex_key_steps;  // key(K) = sum_k K_k·step_k (mod 2^64), random odd steps
+    std::vector<int> star_signs;                  // star_signs(grid): empty when there is no vertex index
+    std::vector<std::int16_t> pair_shape_classes; // the pair (r, s)'s shape class at r·N + s and s·N + r
+    std::vector<double> shape_class_angles;       // acute angle of class c (degrees) at c - 1
     std::vector<double> pair_coefficients; // private to the library: e_i x e_j, hi and lo at 2(i·N + j)
 };
 PreparedGrid prepare_grid(const Multigrid &grid);
@@ -132,8 +144,10 @@ struct Rhombus {
     Vec2 base;
     std::int64_t line_r;
     std::int64_t line_s;
-    std::int64_t index; // sum of the K-vector at base: the vertex index (the pentagrid index for N = 5)
-    std::uint64_t key;  // vertex key of base; corner keys add vertex_key_steps[r] and/or [s]
+    // De Bruijn's vertex index of base (see star_signs); 0 when the grid has none. In a complete patch
+    // the outer vertices, whose K-vectors are clamped (no cells of the whole grid), can take other values.
+    std::int64_t index;
+    std::uint64_t key; // vertex key of base; corner keys add vertex_key_steps[r] and/or [s]
     std::int16_t family_r;
     std::int16_t family_s;
     bool singular; // a line of a third family passes within SINGULAR_DISTANCE of its crossing
@@ -149,8 +163,12 @@ Vec2 crossing_point(const PreparedGrid &grid, int r, int s, double n_r, double n
 // sum_k (x·e_k + g_k)·e_k - origin. Grid and tiling drawn through it overlay, scaled to match.
 Vec2 grid_to_tiling(const PreparedGrid &grid, Vec2 x, Vec2 origin);
 
-// shape class of the pair (r, s): min(d, N - d) for d = |r - s|.
-int shape_class(int families, int r, int s);
+// Rhombi grouped by shape: the acute angle between the pair's directions (modulo a half turn, folded to
+// at most 90 degrees; angles within 1e-9 rad are one), classes numbered 1, 2, .. from the smallest
+// angle. For directions k·pi/N the class of the pair (r, s) is min(d, N - d), d = |r - s|, of acute
+// angle class·180/N degrees.
+int shape_class(const PreparedGrid &grid, int r, int s);
+double shape_class_angle(const PreparedGrid &grid, int shape_class); // the acute angle, degrees
 
 // A point where m >= 3 lines meet, found once however many of its C(m,2) crossings are visited.
 struct SingularLine {

@@ -132,6 +132,7 @@ struct Step {
     double dx, dy;
     std::uint64_t dkey;
     std::int64_t dir;
+    std::int64_t dindex; // the vertex index's change: dir times the family's star sign
     double ex, ey;
     std::int64_t eindex;
     std::uint64_t ekey;
@@ -252,7 +253,8 @@ LineWalk::LineWalk(const PreparedGrid &grid, const RegionPlan &plan, int r, std:
         step.dkey = dir > 0 ? key_step : 0 - key_step;
         step.ex = dir > 0 ? 0.0 : step.dx;
         step.ey = dir > 0 ? 0.0 : step.dy;
-        step.eindex = dir > 0 ? 0 : -1;
+        step.dindex = grid.star_signs.empty() ? 0 : dir * grid.star_signs[uk];
+        step.eindex = dir > 0 ? 0 : step.dindex;
         step.ekey = dir > 0 ? 0 : step.dkey;
         step.eline = dir > 0 ? 0 : -1;
     }
@@ -472,6 +474,7 @@ void LineWalk::resync()
 {
     long double x = -static_cast<long double>(plan_.residual.x);
     long double y = -static_cast<long double>(plan_.residual.y);
+    // The vertex index: sum_k sign_k·K_k, plus one for each reversed family (its K_k enters as 1 - K_k).
     std::int64_t index = 0;
     std::uint64_t key = 0;
     for (int k = 0; k < n_; ++k) {
@@ -480,7 +483,9 @@ void LineWalk::resync()
         const auto d = static_cast<long double>(kk - plan_.reference[uk]);
         x += d * grid_.normals[uk].x;
         y += d * grid_.normals[uk].y;
-        index += kk;
+        if (!grid_.star_signs.empty()) {
+            index += grid_.star_signs[uk] > 0 ? kk : 1 - kk;
+        }
         key += static_cast<std::uint64_t>(kk) * grid_.vertex_key_steps[uk];
     }
     bx_ = static_cast<double>(x);
@@ -589,7 +594,7 @@ std::size_t LineWalk::walk_cluster(std::size_t first)
         s.k[static_cast<std::size_t>(k)] += step.dir;
         bx_ += step.dx;
         by_ += step.dy;
-        index_ += step.dir;
+        index_ += step.dindex;
         key_ += step.dkey;
     }
     resync();
@@ -656,7 +661,7 @@ template <bool COVER> void LineWalk::walk_crossings()
         k_vector[k] += step.dir;
         bx += step.dx;
         by += step.dy;
-        index += step.dir;
+        index += step.dindex;
         key += step.dkey;
         if (++since == resync_) [[unlikely]] {
             since = 0;

@@ -104,7 +104,7 @@ Rgb pair_colour(const DrawStyle &style, const PreparedGrid &grid, int r, int s)
     int n = grid.families;
     switch (style.colour) {
     case ColourMode::shape:
-        return cyclic(palette, shape_class(n, r, s) - 1);
+        return cyclic(palette, shape_class(grid, r, s) - 1);
     case ColourMode::pair:
         return cyclic(palette,
                       static_cast<std::int64_t>(r) * n + s - static_cast<std::int64_t>(r + 1) * (r + 2) / 2);

@@ -129,14 +129,10 @@ GenerateResult write_summary(std::FILE *stream, const TilingParameters &paramete
             for (const auto &counts : pair_counts) {
                 count += counts[static_cast<std::size_t>(r * n + s)];
             }
-            auto [entry, fresh] = classes.try_emplace(shape_class(n, r, s));
-            if (fresh) {
-                Vec2 a = grid.normals[static_cast<std::size_t>(r)];
-                Vec2 b = grid.normals[static_cast<std::size_t>(s)];
-                entry->second.acute =
-                    std::acos(std::min(1.0, std::abs(a.x * b.x + a.y * b.y))) * 180 / std::numbers::pi;
-            }
-            entry->second.count += count;
+            const int shape = shape_class(grid, r, s);
+            ClassCount &entry = classes[shape];
+            entry.acute = shape_class_angle(grid, shape);
+            entry.count += count;
         }
     }
     std::vector<double> directions;

@@ -513,6 +513,10 @@ std::string finish_parameters(const CLI::App &app, TilingParameters &parameters)
                    ? reason
                    : "--directions " + list_text(parameters.directions_degrees) + ": " + reason;
     }
+    if (parameters.style.colour == ColourMode::vertex_index && star_signs(grid).empty()) {
+        return "--colour vertex-index: these directions have no vertex index (it needs an odd number of "
+               "families at regularly spaced directions)";
+    }
     return "";
 }
 

@@ -704,8 +704,16 @@ Effects ExplorerModel::apply(std::string_view action)
         return set_fill_view(next.lines > 0);
     }
     if (action == "next-colour") {
-        return set_colour(static_cast<tiling::ColourMode>((static_cast<std::size_t>(next.style.colour) + 1) %
-                                                          tiling::COLOUR_MODES.size()));
+        // The next mode the grid allows (the vertex index needs a star).
+        for (std::size_t step = 1; step < tiling::COLOUR_MODES.size(); ++step) {
+            tiling::TilingParameters candidate = next;
+            candidate.style.colour = static_cast<tiling::ColourMode>(
+                (static_cast<std::size_t>(next.style.colour) + step) % tiling::COLOUR_MODES.size());
+            if (refusal(candidate, view_).empty()) {
+                return set_colour(candidate.style.colour);
+            }
+        }
+        return {};
     }
     if (action == "next-palette") {
         const std::vector<std::string> names = palette_names();

@@ -428,7 +428,17 @@ TEST(ExplorerModel, PresetsMergeIntoTheRecordAndColoursCycle)
     EXPECT_EQ(model.parameters().offsets, record_of({"--preset", "penrose", "--lines", "7"}).offsets);
     model.apply("more-families");
     EXPECT_EQ(model.parameters().preset, "") << "an edited preset is no longer the preset";
+    // Six families have no vertex index: the cycle passes it by; seven have one.
     std::set<int> colours;
+    for (int i = 0; i < 3; ++i) {
+        model.apply("next-colour");
+        colours.insert(static_cast<int>(model.parameters().style.colour));
+    }
+    EXPECT_EQ(colours.size(), 3U);
+    EXPECT_EQ(colours.count(static_cast<int>(tiling::ColourMode::vertex_index)), 0U);
+    EXPECT_EQ(model.parameters().style.colour, tiling::ColourMode::orientation);
+    model.apply("more-families");
+    colours.clear();
     for (int i = 0; i < 4; ++i) {
         model.apply("next-colour");
         colours.insert(static_cast<int>(model.parameters().style.colour));

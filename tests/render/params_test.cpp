@@ -68,7 +68,12 @@ TEST(TilingParameters, CommandLineReadsBackAsTheSameRecord)
     for (int trial = 0; trial < 200; ++trial) {
         TilingParameters p;
         p.families = 3 + static_cast<int>(random() % 20);
-        if (trial % 3 == 0) {
+        // The vertex index (colour mode 3) needs an odd number of regularly spaced families.
+        const bool indexed = static_cast<ColourMode>(trial % 4) == ColourMode::vertex_index;
+        if (indexed) {
+            p.families |= 1;
+        }
+        if (trial % 3 == 0 && !indexed) {
             for (int k = 0; k < p.families; ++k) {
                 p.directions_degrees.push_back(k * 180.0 / p.families +
                                                unit_interval(random)); // no two parallel

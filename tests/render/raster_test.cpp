@@ -122,8 +122,8 @@ std::vector<Scene> scenes()
     scenes[1].parameters.edge = 7;
     scenes[1].parameters.rotate_degrees = 23;
     scenes[1].parameters.style.stroke_width = 1.5;
-    scenes[2].name = "patch N=12 L=2, 9 px, vertex colours";
-    scenes[2].parameters.families = 12;
+    scenes[2].name = "patch N=11 L=2, 9 px, vertex colours";
+    scenes[2].parameters.families = 11;
     scenes[2].parameters.lines = 2;
     scenes[2].parameters.edge = 9;
     scenes[2].parameters.style.colour = ColourMode::vertex_index;

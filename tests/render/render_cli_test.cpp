@@ -58,6 +58,11 @@ TEST(RenderCommandLine, RefusesEveryBadInputWithItsMessage)
         {{"--preset", "kite", "--lines", "3", "-o", "a.png"}, "--preset kite"},
         {{"--palette", "neon", "--lines", "3", "-o", "a.png"}, "--palette neon"},
         {{"--colour", "rainbow", "--lines", "3", "-o", "a.png"}, "--colour rainbow"},
+        {{"--families", "4", "--colour", "vertex-index", "--lines", "3", "-o", "a.png"},
+         "--colour vertex-index"},
+        {{"--families", "5", "--directions", "0,10,50,120,150", "--colour", "vertex-index", "--lines", "3",
+          "-o", "a.png"},
+         "--colour vertex-index"},
         {{"--stroke", "0", "--lines", "3", "-o", "a.png"}, "--stroke 0"},
         {{"--stroke-colour", "red", "--lines", "3", "-o", "a.png"}, "--stroke-colour red"},
         {{"--threads", "-1", "--lines", "3", "-o", "a.png"}, "--threads -1"},
@@ -131,6 +136,17 @@ TEST(RenderCommandLine, StrictRefusesASingularGridAndListsItsPoints)
     EXPECT_NE(run.err.find("singular"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("singular point at (0, 0)"), std::string::npos) << run.err;
     EXPECT_TRUE(folder_names(folder).empty());
+    // Lines 1e-12 apart are reported too (they pass within 1e-9 of one point).
+    RenderRun near =
+        run_render({"--offsets", "0,-1e-12,0,0,0", "--lines", "1", "--strict", "-o", "a.png"}, folder);
+    EXPECT_EQ(near.status, 1);
+    EXPECT_NE(near.err.find("singular point at"), std::string::npos) << near.err;
+    // Generic offsets 10^7 edges out: nothing to report, however large the line numbers.
+    RenderRun far = run_render({"--families", "7", "--size", "600x600", "--edge", "2", "--centre", "1e7,1e7",
+                                "--strict", "-o", "a.png"},
+                               folder);
+    EXPECT_EQ(far.status, 0) << far.err;
+    std::filesystem::remove(folder + "/a.png");
     // Without --strict the same grid is drawn, resolved.
     RenderRun relaxed = run_render({"--offsets", "0", "--lines", "4", "-o", "a.png"}, folder);
     EXPECT_EQ(relaxed.status, 0) << relaxed.err;

@@ -254,7 +254,7 @@ TEST(RenderOutput, PngHoldsExactlyThePixelsDrawn)
 
 // Every colouring: the SVG is whole, the summary names the colouring as --colour spells it, and the
 // fills follow it. A pair colouring fills the pair's shared path; the vertex index fills each <use>,
-// the same colour for indices a multiple of six apart and the palette's six colours in turn otherwise.
+// the same colour for indices a multiple of six apart and the palette's colours in turn otherwise.
 // Without a picture buffer each band is drawn into a buffer of its own and handed to rows_drawn; a band
 // is begun only within a window of bands after the first one not yet handed over, so the deflated bands
 // waiting to be written stay few while one thread is held up. Here the first band's thread is held until
@@ -414,8 +414,9 @@ TEST(RenderOutput, SvgAndPdfAreWhole)
         for (const auto &[index_class, fill] : fill_of_class) {
             distinct.insert(fill);
         }
-        EXPECT_EQ(fill_of_class.size(), 6u);
-        EXPECT_EQ(distinct.size(), 6u);
+        // A bounded index: its values in this patch are several, each its own colour.
+        EXPECT_GE(fill_of_class.size(), 4u);
+        EXPECT_EQ(distinct.size(), fill_of_class.size());
     }
     TilingParameters p = patch_record(7, 3, folder + "/patch.pdf");
     ASSERT_EQ(write_picture(p, {}).status, 0);
@@ -449,7 +450,7 @@ TEST(RenderOutput, SummaryAndCutMatchTheClosedFormsOfACompletePatch)
                 std::int64_t of_class = 0;
                 for (int r = 0; r < n; ++r) {
                     for (int s = r + 1; s < n; ++s) {
-                        of_class += shape_class(n, r, s) == shape;
+                        of_class += std::min(s - r, n - (s - r)) == shape;
                     }
                 }
                 ShapeEntry entry = shape_entry(json, shape);

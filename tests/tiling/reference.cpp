@@ -19,6 +19,7 @@ Grid make_grid(const tiling::Multigrid &grid)
         out.cy.push_back(std::sin(t));
         out.g.push_back(grid.offsets[static_cast<std::size_t>(k)]);
     }
+    out.signs = tiling::star_signs(grid);
     return out;
 }
 
@@ -138,8 +139,10 @@ Rhombus rhombus(const Grid &grid, int r, std::int64_t n_r, int s, std::int64_t n
         if (clamp && k != r && k != s) {
             kk = std::clamp(kk, clamp_first, clamp_last);
         }
+        if (!grid.signs.empty()) {
+            out.index += grid.signs[static_cast<std::size_t>(k)] > 0 ? kk : 1 - kk;
+        }
         out.k_vector.push_back(kk);
-        out.index += kk;
         const auto uk = static_cast<std::size_t>(k);
         out.base_x += (static_cast<long double>(kk) - centre) * grid.cx[uk];
         out.base_y += (static_cast<long double>(kk) - centre) * grid.cy[uk];

@@ -15,6 +15,7 @@ namespace reference {
 struct Grid {
     int n = 0;
     std::vector<long double> t, cx, cy, g; // cx, cy: the double normals, widened
+    std::vector<int> signs;                // the vertex index's tiling::star_signs, empty without one
 };
 Grid make_grid(const tiling::Multigrid &grid);
 
@@ -30,7 +31,7 @@ bool near(const Grid &grid, int r, std::int64_t n_r, int s, std::int64_t n_s, in
 
 struct Rhombus {
     long double base_x, base_y; // sum_k (K_k - centre_k)·e_k
-    std::int64_t index;         // sum of the K-vector
+    std::int64_t index;         // the vertex index of the K-vector (0 without one)
     std::vector<std::int64_t> k_vector;
 };
 

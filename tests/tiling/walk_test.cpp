@@ -47,7 +47,9 @@ Expected per_crossing(const tiling::PreparedGrid &grid, const tiling::Rhombus &r
         const tiling::Vec2 n = grid.normals[static_cast<std::size_t>(k)];
         e.x += (static_cast<long double>(kk) - centre) * n.x;
         e.y += (static_cast<long double>(kk) - centre) * n.y;
-        e.index += kk;
+        if (!grid.star_signs.empty()) {
+            e.index += grid.star_signs[static_cast<std::size_t>(k)] > 0 ? kk : 1 - kk;
+        }
         e.key += static_cast<std::uint64_t>(kk) * grid.vertex_key_steps[static_cast<std::size_t>(k)];
     }
     return e;
