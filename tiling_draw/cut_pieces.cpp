@@ -145,12 +145,10 @@ std::string parts_report(const TilingParameters &parameters, const TilingPieces 
                number(180 - shape.acute_degrees) + "], \"edge\": " + json_text(length_text(edge)) +
                ", \"edge_mm\": " + number(millimetres(parameters, edge)) +
                ", \"count\": " + std::to_string(shape.count);
-        if (!sheets_of_shape.empty()) {
-            out += ", \"sheets\": [";
-            for (std::size_t i = 0; i < sheets_of_shape[k].size(); ++i) {
-                out += (i == 0 ? "" : ", ") + std::to_string(sheets_of_shape[k][i] + 1);
-            }
-            out += "]";
+        // A shape's pieces fill its sheets in turn: its sheets are one run, the first to the last.
+        if (!sheets_of_shape.empty() && !sheets_of_shape[k].empty()) {
+            out += ", \"first_sheet\": " + std::to_string(sheets_of_shape[k].front() + 1) +
+                   ", \"last_sheet\": " + std::to_string(sheets_of_shape[k].back() + 1);
         }
         out += "}";
     }
@@ -273,36 +271,41 @@ WriteOutcome write_pieces(const PictureJob &job, const std::string &suffix)
     }
 
     PageFormat format = page_format(job, parameters.sheet_width.unit);
-    std::vector<OutputFile> files(suffix == ".pdf" ? 1 : pages.size());
-    auto give_up = [&](const std::string &why) {
-        for (OutputFile &file : files) {
-            discard_output(file);
+    // One file at a time, each linked in when whole (so a run of thousands of sheets holds one file
+    // open); a failure or an interruption takes back the sheets already written.
+    std::vector<std::string> written_paths;
+    auto give_up = [&](OutputFile &file, const std::string &why) {
+        discard_output(file);
+        for (const std::string &path : written_paths) {
+            std::remove(path.c_str());
         }
         outcome.failure = why;
         return outcome;
     };
-    for (std::size_t i = 0; i < files.size(); ++i) {
+    std::size_t count = suffix == ".pdf" ? 1 : pages.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        OutputFile file;
         std::string path = suffix == ".pdf" ? parameters.output : sheet_path(parameters.output, suffix, i);
-        if (!open_output_path(path.c_str(), files[i])) {
-            return give_up(files[i].error);
+        if (!open_output_path(path.c_str(), file)) {
+            return give_up(file, file.error);
         }
-        bool written = suffix == ".pdf"   ? write_pages_pdf(files[i].stream, pages, format)
-                       : suffix == ".svg" ? write_page_svg(files[i].stream, pages[i], format)
-                                          : write_page_png(files[i].stream, pages[i], format);
+        bool written = suffix == ".pdf"   ? write_pages_pdf(file.stream, pages, format)
+                       : suffix == ".svg" ? write_page_svg(file.stream, pages[i], format)
+                                          : write_page_png(file.stream, pages[i], format);
         if (!written) {
-            return give_up("cannot write " + path);
+            return give_up(file, "cannot write " + path);
         }
         if (job.options.cancel != nullptr && job.options.cancel->load()) {
-            give_up("interrupted");
-            outcome.generated.cancelled = true;
+            give_up(file, "");
+            outcome.generated.cancelled = true; // an interruption, not a failure (status 130)
             return outcome;
         }
-    }
-    for (OutputFile &file : files) {
         if (!commit_output(file)) {
-            return give_up(file.error);
+            return give_up(file, file.error);
         }
+        written_paths.push_back(path);
     }
+    outcome.files = written_paths;
 
     double area = piece_packing::pieces_area(shapes);
     std::string sheets_part =

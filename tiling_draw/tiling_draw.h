@@ -133,8 +133,9 @@ PictureSize picture_size(const TilingParameters &parameters, const PreparedGrid 
 struct PictureJob; // what a writer draws: private/writers.h
 struct WriteOutcome {
     GenerateResult generated;
-    std::string failure;     // "" or why the file could not be made (the writer itself failed)
-    std::string report = {}; // "" or members the writer adds to the summary's JSON object
+    std::string failure;                 // "" or why the file could not be made (the writer itself failed)
+    std::string report = {};             // "" or members the writer adds to the summary's JSON object
+    std::vector<std::string> files = {}; // made by the writer itself: removed again if the run then fails
 };
 using PictureWriter = WriteOutcome (*)(std::FILE *stream, const PictureJob &job);
 struct OutputFormat {

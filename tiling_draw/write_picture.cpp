@@ -239,7 +239,9 @@ std::string check_request(const TilingParameters &parameters)
     std::string request = parameters.lines > 0
                               ? "--lines " + std::to_string(parameters.lines)
                               : "--size " + std::to_string(size.width) + "x" + std::to_string(size.height);
-    if (size.width > MAX_PICTURE_SIDE || size.height > MAX_PICTURE_SIDE) {
+    // The sheets and the templates draw pieces, never the tiling's picture: its size does not matter.
+    bool pictured = parameters.cut != CutMode::pieces && parameters.cut != CutMode::shapes;
+    if (pictured && (size.width > MAX_PICTURE_SIDE || size.height > MAX_PICTURE_SIDE)) {
         return request + ": the picture would be wider or taller than 32768 pixels";
     }
     if (format->raster && static_cast<std::uint64_t>(size.width) * static_cast<std::uint64_t>(size.height) >
@@ -288,9 +290,13 @@ RenderResult write_picture(const TilingParameters &parameters, const DrawOptions
 
     OutputFile picture;
     OutputFile summary;
+    WriteOutcome written;
     auto fail = [&](int status, const std::string &message) {
         discard_output(picture);
         discard_output(summary);
+        for (const std::string &path : written.files) {
+            std::remove(path.c_str());
+        }
         result.status = status;
         result.message = message;
         return result;
@@ -301,7 +307,7 @@ RenderResult write_picture(const TilingParameters &parameters, const DrawOptions
     if (!parameters.summary.empty() && !open_output_path(parameters.summary.c_str(), summary)) {
         return fail(1, summary.error);
     }
-    WriteOutcome written = format->write(picture.stream, job);
+    written = format->write(picture.stream, job);
     if (!written.failure.empty()) {
         return fail(1, "cannot write " + parameters.output + ": " + written.failure);
     }
@@ -328,7 +334,9 @@ RenderResult write_picture(const TilingParameters &parameters, const DrawOptions
         return fail(1, picture.error);
     }
     if (summary.stream != nullptr && !commit_output(summary)) {
-        std::remove(parameters.output.c_str());
+        if (!format->own_files) {
+            std::remove(parameters.output.c_str());
+        }
         return fail(1, summary.error);
     }
     return result;

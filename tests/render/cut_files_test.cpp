@@ -267,9 +267,9 @@ TEST(CutPieces, SheetsAsPagesOfOnePdfAndTheirPartsListInTheSummary)
     EXPECT_EQ(pages, sheets);
     for (const char *expected :
          {"{\"name\": \"A\", \"angles_degrees\": [36, 144], \"edge\": \"30mm\", \"edge_mm\": 30, "
-          "\"count\": 180, \"sheets\": [",
+          "\"count\": 180, \"first_sheet\": 1, \"last_sheet\": ",
           "{\"name\": \"B\", \"angles_degrees\": [72, 108], \"edge\": \"30mm\", \"edge_mm\": 30, "
-          "\"count\": 180, \"sheets\": [",
+          "\"count\": 180, \"first_sheet\": ",
           "\"sheet_mm\": [300, 200]", "\"gap_mm\": 2", "\"kerf_mm\": 0.15"}) {
         EXPECT_NE(json.find(expected), std::string::npos) << expected << "\n" << json;
     }
@@ -341,6 +341,21 @@ TEST(CutMap, ThePngsNumbersAreWholeAcrossItsBands)
     cairo_surface_destroy(surface);
     EXPECT_EQ(differing, 0);
     EXPECT_GT(dark, 1000) << "no numbers drawn";
+}
+
+// An interruption while the sheets are written takes back the sheets already there: the signal is sent
+// as soon as the first sheet appears, with thousands still to come.
+TEST(CutPieces, AnInterruptionLeavesNoSheet)
+{
+    for (int signal_number : {SIGINT, SIGTERM}) {
+        std::string folder = fresh_folder("cut_interrupt");
+        RenderRun run = run_render_until_file({"--preset", "penrose", "--lines", "440", "--edge", "30mm",
+                                               "--cut", "pieces", "--threads", "2", "-o", "sheet.svg"},
+                                              folder, "sheet-1.svg", signal_number);
+        EXPECT_EQ(run.status, 130) << run.err;
+        EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
+        EXPECT_TRUE(folder_names(folder).empty()) << folder_names(folder).size() << " files left";
+    }
 }
 
 TEST(CutPieces, ASheetTooSmallForAPieceIsAUsageError)

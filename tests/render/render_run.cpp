@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -37,8 +38,12 @@ std::string read_text(const std::string &path)
     return text.str();
 }
 
-RenderRun run_render(const std::vector<std::string> &arguments, const std::string &folder,
-                     std::chrono::milliseconds timeout, int signal_number, std::chrono::milliseconds delay)
+namespace {
+
+// Runs the program; sends signal_number once ready() says so (polled between waits).
+RenderRun run_render_signalled(const std::vector<std::string> &arguments, const std::string &folder,
+                               std::chrono::milliseconds timeout, int signal_number,
+                               const std::function<bool(std::chrono::steady_clock::duration)> &ready)
 {
     // The program's output goes beside the folder, never into it.
     std::string out_path = folder + ".stdout";
@@ -68,7 +73,7 @@ RenderRun run_render(const std::vector<std::string> &arguments, const std::strin
     int status = 0;
     while (waitpid(child, &status, WNOHANG) == 0) {
         auto elapsed = std::chrono::steady_clock::now() - start;
-        if (!signalled && elapsed >= delay) {
+        if (!signalled && ready(elapsed)) {
             kill(child, signal_number);
             signalled = true;
         }
@@ -85,4 +90,24 @@ RenderRun run_render(const std::vector<std::string> &arguments, const std::strin
     run.out = read_text(out_path);
     run.err = read_text(err_path);
     return run;
+}
+
+} // namespace
+
+RenderRun run_render(const std::vector<std::string> &arguments, const std::string &folder,
+                     std::chrono::milliseconds timeout, int signal_number, std::chrono::milliseconds delay)
+{
+    return run_render_signalled(
+        arguments, folder, timeout, signal_number,
+        [delay](std::chrono::steady_clock::duration elapsed) { return elapsed >= delay; });
+}
+
+RenderRun run_render_until_file(const std::vector<std::string> &arguments, const std::string &folder,
+                                const std::string &file_name, int signal_number,
+                                std::chrono::milliseconds timeout)
+{
+    std::string path = folder + "/" + file_name;
+    return run_render_signalled(
+        arguments, folder, timeout, signal_number,
+        [&path](std::chrono::steady_clock::duration) { return std::filesystem::exists(path); });
 }

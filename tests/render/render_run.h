@@ -24,4 +24,10 @@ RenderRun run_render(const std::vector<std::string> &arguments, const std::strin
                      std::chrono::milliseconds timeout = std::chrono::seconds(60), int signal_number = 0,
                      std::chrono::milliseconds delay = std::chrono::milliseconds(0));
 
+// Runs the program and sends signal_number as soon as folder/file_name exists (the program reports its
+// progress through the files it names), so the signal is never timed by a guess.
+RenderRun run_render_until_file(const std::vector<std::string> &arguments, const std::string &folder,
+                                const std::string &file_name, int signal_number,
+                                std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
 std::string read_text(const std::string &path);
