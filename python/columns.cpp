@@ -42,7 +42,7 @@ void write_row(const tiling::PreparedGrid &grid, const tiling::Rhombus &rhombus,
     to.lines[2 * row] = rhombus.line_r;
     to.lines[2 * row + 1] = rhombus.line_s;
     to.index[row] = rhombus.index;
-    to.shape_class[row] = tiling::shape_class(grid.families, rhombus.family_r, rhombus.family_s);
+    to.shape_class[row] = tiling::shape_class(grid, rhombus.family_r, rhombus.family_s);
     to.keys[row] = rhombus.key;
 }
 

@@ -28,7 +28,7 @@ int main(int argc, char **argv)
     const tiling::GenerateResult result =
         tiling::generate(prepared, patch, {}, [&](int, std::span<const tiling::Rhombus> batch) {
             for (const tiling::Rhombus &rhombus : batch) {
-                thin += tiling::shape_class(5, rhombus.family_r, rhombus.family_s) == 2 ? 1 : 0;
+                thin += tiling::shape_class(prepared, rhombus.family_r, rhombus.family_s) == 2 ? 1 : 0;
             }
         });
     std::printf("rhombi %llu thin %llu singular points %zu\n", static_cast<unsigned long long>(result.rhombi),

@@ -48,7 +48,7 @@ int main(int argc, char **argv)
                 families.insert(families.end(), {rhombus.family_r, rhombus.family_s});
                 lines.insert(lines.end(), {rhombus.line_r, rhombus.line_s});
                 index.push_back(rhombus.index);
-                shape_class.push_back(tiling::shape_class(grid.families, rhombus.family_r, rhombus.family_s));
+                shape_class.push_back(tiling::shape_class(grid, rhombus.family_r, rhombus.family_s));
                 keys.push_back(rhombus.key);
             }
         });
