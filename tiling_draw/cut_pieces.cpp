@@ -21,39 +21,12 @@ std::string shape_name(std::size_t index)
     return name;
 }
 
-double pair_angle(const PreparedGrid &grid, int r, int s)
+// The grid's shape classes (by growing angle) as pieces, each named by a letter.
+std::vector<PieceShape> grid_shapes(const PreparedGrid &grid)
 {
-    Vec2 a = grid.normals[static_cast<std::size_t>(r)];
-    Vec2 b = grid.normals[static_cast<std::size_t>(s)];
-    return std::acos(std::min(1.0, std::abs(a.x * b.x + a.y * b.y))) * 180 / std::numbers::pi;
-}
-
-// The shapes of the grid's family pairs, by growing angle, and each pair's shape at [r * N + s].
-std::vector<PieceShape> grid_shapes(const PreparedGrid &grid, std::vector<std::uint32_t> &pair_shape)
-{
-    int n = grid.families;
-    std::vector<double> angles;
-    for (int r = 0; r < n; ++r) {
-        for (int s = r + 1; s < n; ++s) {
-            angles.push_back(pair_angle(grid, r, s));
-        }
-    }
-    std::sort(angles.begin(), angles.end());
     std::vector<PieceShape> shapes;
-    for (double angle : angles) {
-        if (shapes.empty() || angle - shapes.back().acute_degrees > 1e-9) {
-            shapes.push_back({angle, shape_name(shapes.size()), 0});
-        }
-    }
-    pair_shape.assign(static_cast<std::size_t>(n * n), 0);
-    for (int r = 0; r < n; ++r) {
-        for (int s = r + 1; s < n; ++s) {
-            double angle = pair_angle(grid, r, s);
-            auto at =
-                std::lower_bound(shapes.begin(), shapes.end(), angle - 1e-9,
-                                 [](const PieceShape &shape, double a) { return shape.acute_degrees < a; });
-            pair_shape[static_cast<std::size_t>(r * n + s)] = static_cast<std::uint32_t>(at - shapes.begin());
-        }
+    for (std::size_t c = 0; c < grid.shape_class_angles.size(); ++c) {
+        shapes.push_back({grid.shape_class_angles[c], shape_name(c), 0});
     }
     return shapes;
 }
@@ -166,20 +139,18 @@ std::string parts_list(const TilingParameters &parameters, const TilingPieces &p
 TilingPieces list_pieces(const PreparedGrid &grid, const Region &region, const DrawOptions &options)
 {
     TilingPieces pieces;
-    std::vector<std::uint32_t> pair_shape;
-    pieces.shapes = grid_shapes(grid, pair_shape);
+    pieces.shapes = grid_shapes(grid);
     GenerateOptions generate_options;
     generate_options.threads = options.threads;
     generate_options.in_order = true; // the numbers follow the one fixed order
     generate_options.cancel = options.cancel;
     generate_options.progress = options.progress;
-    int n = grid.families;
     pieces.generated = generate(grid, region, generate_options, [&](int, std::span<const Rhombus> batch) {
         for (const Rhombus &rhombus : batch) {
             Vec2 corners[4];
             rhombus_corners(grid, rhombus, corners);
-            std::uint32_t shape =
-                pair_shape[static_cast<std::size_t>(rhombus.family_r * n + rhombus.family_s)];
+            auto shape =
+                static_cast<std::uint32_t>(shape_class(grid, rhombus.family_r, rhombus.family_s) - 1);
             auto number_in_shape = static_cast<std::uint32_t>(++pieces.shapes[shape].count);
             pieces.pieces.push_back({{(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2},
                                      shape,
@@ -210,10 +181,9 @@ std::string check_sheet(const TilingParameters &parameters, const PreparedGrid &
     if (parameters.cut != CutMode::pieces) {
         return "";
     }
-    std::vector<std::uint32_t> pair_shape;
     std::vector<piece_packing::RhombusShape> shapes;
     double edge = millimetres(parameters, asked_edge(parameters));
-    for (const PieceShape &shape : grid_shapes(grid, pair_shape)) {
+    for (const PieceShape &shape : grid_shapes(grid)) {
         shapes.push_back({edge, shape.acute_degrees, 1});
     }
     piece_packing::SheetSpec sheet{

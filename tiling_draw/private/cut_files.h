@@ -14,7 +14,8 @@
 
 namespace tiling {
 
-// The rhombi of one shape: every family pair whose directions make this acute angle.
+// The rhombi of one shape: one of the tiling library's shape classes (the family pairs whose
+// directions make this acute angle).
 struct PieceShape {
     double acute_degrees;
     std::string name; // "A", "B", ... by growing angle
@@ -33,8 +34,7 @@ struct TilingPieces {
     GenerateResult generated;
 };
 
-// Every rhombus of the region as a piece. The angles of two family pairs are taken for one shape when
-// they agree within 1e-9 degrees: this names pieces, it never decides which rhombus exists.
+// Every rhombus of the region as a piece, its shape its shape class.
 TilingPieces list_pieces(const PreparedGrid &grid, const Region &region, const DrawOptions &options);
 std::string piece_label(const TilingPieces &pieces, const TilingPiece &piece);
 
