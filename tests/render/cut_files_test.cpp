@@ -358,6 +358,24 @@ TEST(CutPieces, AnInterruptionLeavesNoSheet)
     }
 }
 
+// --cut without a mode is what it always was: every edge once.
+TEST(CutEdges, BareCutIsTheEdgesCut)
+{
+    std::string bare = fresh_folder("cut_bare");
+    std::string named = fresh_folder("cut_named");
+    std::vector<std::string> words = {"--preset", "ammann-beenker", "--lines", "4", "-o", "cut.svg"};
+    std::vector<std::string> bare_words = words;
+    bare_words.insert(bare_words.begin() + 4, "--cut");
+    std::vector<std::string> named_words = words;
+    named_words.insert(named_words.begin() + 4, {"--cut", "edges"});
+    ASSERT_EQ(run_render(bare_words, bare).status, 0);
+    ASSERT_EQ(run_render(named_words, named).status, 0);
+    std::string svg = read_text(bare + "/cut.svg");
+    EXPECT_EQ(svg, read_text(named + "/cut.svg"));
+    EXPECT_NE(svg.find("stroke=\"#ff0000\""), std::string::npos);
+    EXPECT_EQ(svg.find("<use "), std::string::npos);
+}
+
 TEST(CutPieces, ASheetTooSmallForAPieceIsAUsageError)
 {
     std::string folder = fresh_folder("cut_small_sheet");

@@ -157,6 +157,47 @@ TEST(TilingParameters, CommandLineReadsBackAsTheSameRecord)
     }
 }
 
+TEST(TilingParameters, LengthsReadTheirUnitOrNone)
+{
+    struct Case {
+        std::string text;
+        bool read;
+        Length length;
+    };
+    const std::vector<Case> cases = {
+        {"20", true, {20, LengthUnit::px}},
+        {"20px", true, {20, LengthUnit::px}},
+        {"25mm", true, {25, LengthUnit::mm}},
+        {"2.5cm", true, {2.5, LengthUnit::cm}},
+        {"1in", true, {1, LengthUnit::in}},
+        {"1e1mm", true, {10, LengthUnit::mm}},
+        {"0.15mm", true, {0.15, LengthUnit::mm}},
+        {"", false, {}},
+        {"mm", false, {}},
+        {"20 mm", false, {}},
+        {"20MM", false, {}},
+        {"20pxx", false, {}},
+        {"20ft", false, {}},
+        {"0x10", false, {}},
+        {"+5mm", false, {}},
+    };
+    for (const Case &c : cases) {
+        Length length{-1, LengthUnit::cm};
+        EXPECT_EQ(parse_length(c.text, length), c.read) << c.text;
+        if (c.read) {
+            EXPECT_EQ(length, c.length) << c.text;
+            Length back;
+            ASSERT_TRUE(parse_length(length_text(length), back)) << length_text(length);
+            EXPECT_EQ(back, length) << length_text(length);
+        }
+    }
+    // A millimetre at 96 dpi, and an inch at any resolution.
+    EXPECT_DOUBLE_EQ(in_pixels({25.4, LengthUnit::mm}, 96), 96);
+    EXPECT_DOUBLE_EQ(in_pixels({1, LengthUnit::in}, 300), 300);
+    EXPECT_DOUBLE_EQ(in_millimetres({96, LengthUnit::px}, 96), 25.4);
+    EXPECT_EQ(in_pixels({37, LengthUnit::px}, 300), 37);
+}
+
 TEST(TilingParameters, PresetsGiveTheirGridsAndYieldToExplicitOptions)
 {
     struct Case {
