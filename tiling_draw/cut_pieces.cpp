@@ -216,8 +216,8 @@ WriteOutcome write_pieces(const PictureJob &job, const std::string &suffix)
                                    millimetres(parameters, parameters.gap), kerf};
     std::vector<piece_packing::RhombusShape> shapes = packing_shapes(pieces, edge);
     piece_packing::Packing packing = piece_packing::pack_rhombi(shapes, sheet);
-    if (!packing.error.empty()) {
-        outcome.failure = packing.error;
+    if (!packing.error.empty()) { // check_sheet refused such a sheet before any work
+        outcome.failure = "cannot write " + parameters.output + ": " + packing.error;
         return outcome;
     }
     // The pieces in generation order within their shape: the packing's index is the number less one.
@@ -263,7 +263,8 @@ WriteOutcome write_pieces(const PictureJob &job, const std::string &suffix)
                        : suffix == ".svg" ? write_page_svg(file.stream, pages[i], format)
                                           : write_page_png(file.stream, pages[i], format);
         if (!written) {
-            return give_up(file, "cannot write " + path);
+            return give_up(file, "cannot write " + path +
+                                     (suffix == ".pdf" ? ": cairo could not make the PDF" : ""));
         }
         if (job.options.cancel != nullptr && job.options.cancel->load()) {
             give_up(file, "");

@@ -309,7 +309,9 @@ RenderResult write_picture(const TilingParameters &parameters, const DrawOptions
     }
     written = format->write(picture.stream, job);
     if (!written.failure.empty()) {
-        return fail(1, "cannot write " + parameters.output + ": " + written.failure);
+        // A writer of its own files names the file it could not write.
+        return fail(1, format->own_files ? written.failure
+                                         : "cannot write " + parameters.output + ": " + written.failure);
     }
     const GenerateResult &generated = written.generated;
     if (generated.cancelled || cancelled()) {

@@ -118,7 +118,10 @@ TEST(RenderCommandLine, UnwritableOutputIsStatusOneAndLeavesNothing)
     for (const std::vector<std::string> &arguments :
          {std::vector<std::string>{"--lines", "3", "-o", "missing/a.png"},
           std::vector<std::string>{"--lines", "3", "-o", "a.png", "--summary", "missing/s.json"},
-          std::vector<std::string>{"--lines", "3", "-o", "/dev/full/a.svg"}}) {
+          std::vector<std::string>{"--lines", "3", "-o", "/dev/full/a.svg"},
+          std::vector<std::string>{"--lines", "3", "--cut", "pieces", "-o", "missing/sheet.svg"},
+          std::vector<std::string>{"--lines", "3", "--cut", "pieces", "-o", "sheet.png", "--summary",
+                                   "missing/s.json"}}) {
         RenderRun run = run_render(arguments, folder);
         EXPECT_EQ(run.status, 1);
         expect_one_line(run.err);
