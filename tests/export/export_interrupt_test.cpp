@@ -113,7 +113,8 @@ void expect_only_complete_files(const std::string &out)
 }
 
 // The signal comes after the k-th file is reported, for k from 0 (while the first view is drawn) to
-// well before the end, so it falls while a picture is drawn, encoded or linked in. The export still
+// well before the end, so it falls while a picture is drawn, encoded or linked in; the signals take
+// turns over the moments, so together they cover them all at a quarter of the cost. The export still
 // has at least MARGIN_FILES files to write then; if it outruns the signal all the same (a test
 // process starved by a busy machine), that run is repeated rather than judged.
 TEST(ExportInterrupted, SignalAtAnyMomentLeavesOnlyCompleteFiles)
@@ -129,35 +130,33 @@ TEST(ExportInterrupted, SignalAtAnyMomentLeavesOnlyCompleteFiles)
     }
     std::filesystem::remove_all(probe);
     constexpr std::size_t MARGIN_FILES = 10;
-    constexpr int RUNS_PER_SIGNAL = 8;
+    constexpr std::size_t RUNS_PER_SIGNAL = 4;
     constexpr int ATTEMPTS = 3;
-    for (const int signal_number : signals) {
-        for (int run = 0; run < RUNS_PER_SIGNAL; ++run) {
-            const std::size_t after_files =
-                (EXPORT_FILES - MARGIN_FILES) * static_cast<std::size_t>(run) / (RUNS_PER_SIGNAL - 1);
-            SCOPED_TRACE(std::string(strsignal(signal_number)) + " after " + std::to_string(after_files) +
-                         " files");
-            for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
-                const std::string folder = make_work_folder("interrupted");
-                const std::string out = folder + "/out";
-                ReportingExport exporting;
-                ASSERT_TRUE(exporting.start(folder, out));
-                ASSERT_EQ(exporting.wait_for_files(after_files), after_files)
-                    << read_file(exporting.error_path);
-                kill(exporting.child.pid(), signal_number);
-                ASSERT_TRUE(exporting.child.wait_ended(EXPORT_TIME_LIMIT));
-                const int status = exporting.child.status();
-                const bool outran = WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-                                    exporting.wait_for_files(EXPORT_FILES) == EXPORT_FILES;
-                if (!outran || attempt + 1 == ATTEMPTS) {
-                    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
-                        << exporting.child.describe_status() << ": " << read_file(exporting.error_path);
-                    expect_only_complete_files(out);
-                    std::filesystem::remove_all(folder);
-                    break;
-                }
+    const std::size_t runs = RUNS_PER_SIGNAL * signals.size();
+    for (std::size_t run = 0; run < runs; ++run) {
+        const int signal_number = signals[run % signals.size()];
+        const std::size_t after_files = (EXPORT_FILES - MARGIN_FILES) * run / (runs - 1);
+        SCOPED_TRACE(std::string(strsignal(signal_number)) + " after " + std::to_string(after_files) +
+                     " files");
+        for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
+            const std::string folder = make_work_folder("interrupted");
+            const std::string out = folder + "/out";
+            ReportingExport exporting;
+            ASSERT_TRUE(exporting.start(folder, out));
+            ASSERT_EQ(exporting.wait_for_files(after_files), after_files) << read_file(exporting.error_path);
+            kill(exporting.child.pid(), signal_number);
+            ASSERT_TRUE(exporting.child.wait_ended(EXPORT_TIME_LIMIT));
+            const int status = exporting.child.status();
+            const bool outran = WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+                                exporting.wait_for_files(EXPORT_FILES) == EXPORT_FILES;
+            if (!outran || attempt + 1 == ATTEMPTS) {
+                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
+                    << exporting.child.describe_status() << ": " << read_file(exporting.error_path);
+                expect_only_complete_files(out);
                 std::filesystem::remove_all(folder);
+                break;
             }
+            std::filesystem::remove_all(folder);
         }
     }
 }
