@@ -15,7 +15,10 @@
 // that its rounding never gathers beyond 2^-32 of an edge.
 #include "private/plan.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -41,6 +44,9 @@ bool meets_rect(const CoverRect &rect, Vec2 base, Vec2 er, Vec2 es)
     if (x1 < rect.x0 - TOUCH || x0 > rect.x1 + TOUCH || y1 < rect.y0 - TOUCH || y0 > rect.y1 + TOUCH) {
         return false;
     }
+    if (x0 >= rect.x0 && x1 <= rect.x1 && y0 >= rect.y0 && y1 <= rect.y1) {
+        return true; // inside: most of a large cover
+    }
     const double cx = (rect.x0 + rect.x1) / 2;
     const double cy = (rect.y0 + rect.y1) / 2;
     const double hw = (rect.x1 - rect.x0) / 2;
@@ -56,6 +62,25 @@ bool meets_rect(const CoverRect &rect, Vec2 base, Vec2 er, Vec2 es)
         }
     }
     return true;
+}
+
+// The bases whose rhombus (of edges er, es) lies inside the rectangle with room to spare, so it meets
+// it whatever meets_rect's roundings: most of a large cover's, accepted without the full test.
+struct Inside {
+    double x0, y0, x1, y1;
+    bool holds(Vec2 base) const
+    {
+        return base.x >= x0 && base.x <= x1 && base.y >= y0 && base.y <= y1;
+    }
+};
+
+Inside inside_rect(const CoverRect &rect, Vec2 er, Vec2 es)
+{
+    constexpr double ROOM = 1e-9;
+    return {rect.x0 - std::min(0.0, er.x) - std::min(0.0, es.x) + ROOM,
+            rect.y0 - std::min(0.0, er.y) - std::min(0.0, es.y) + ROOM,
+            rect.x1 - std::max(0.0, er.x) - std::max(0.0, es.x) - ROOM,
+            rect.y1 - std::max(0.0, er.y) - std::max(0.0, es.y) - ROOM};
 }
 
 // The point where the lines of the crossing and its ties meet, with its 2m-gon's centre: every line
@@ -160,6 +185,187 @@ struct Scratch {
     std::size_t out_size = 0;
 };
 
+// A few families: each rhombus's K-vector straight from its crossing, four crossings of a row at a time
+// (lanes of AVX2, or the same arithmetic one lane at a time), which costs less than sorting a line's
+// crossings while N - 2 sides are few. At the crossing of (r, n_r) and (s, n_s), lambda_k = a_k·n_r +
+// b_k·n_s + c_k (e_k = a_k·e_r + b_k·e_s) is trusted when it lies farther from a whole number than
+// `band`: twice a proven bound on its error against the exact lambda_k of the stored lines, plus
+// SINGULAR_DISTANCE; a crossing with any side closer is decided side by side by exact_side.
+constexpr int DIRECT_MAX_FAMILIES = 16; // measured: the walk is faster from about 20
+
+// Half an ulp of a double, and of a long double (which may be a double).
+constexpr long double UNIT_DOUBLE = 0x1p-53L;
+constexpr long double UNIT_LONG = std::numeric_limits<long double>::epsilon() / 2;
+
+// The families other than r and s at the pair (r, s), one array per coefficient.
+struct PairFamilies {
+    std::vector<int> k;
+    std::vector<double> a, b, c, band, ex, ey, reference;
+    std::vector<double> index_sign; // the family's star sign, 0 without a vertex index
+    std::vector<std::uint64_t> step;
+    std::int64_t reversed = 0; // families of sign -1 among them: each K_k enters the index as 1 - K_k
+};
+
+// The part of the vertex index (see star_signs) that families r and s give a crossing of line n_r
+// and line n_s, with the ones its other families' reversals add; 0 without an index.
+std::int64_t index_of_pair(const PreparedGrid &grid, const PairFamilies &p, int r, std::int64_t n_r, int s,
+                           std::int64_t n_s)
+{
+    if (grid.star_signs.empty()) {
+        return 0;
+    }
+    const auto term = [&](int k, std::int64_t kk) {
+        return grid.star_signs[static_cast<std::size_t>(k)] > 0 ? kk : 1 - kk;
+    };
+    return term(r, n_r) + term(s, n_s) + p.reversed;
+}
+
+// The coefficients of family k at the pair (r, s) and the band of their double evaluation for lines
+// up to nmax in size. The cross products come within 2^-104 of their exact values, so the long double
+// a and b are within 5 long-double units of the exact ratios, c within 10 units of its terms; rounding
+// them to double adds one unit of a double; evaluating a·n_r + c + b·n_s in doubles rounds four times.
+void add_family(PairFamilies &p, const PreparedGrid &grid, const RegionPlan &plan, int r, int s, int k)
+{
+    const auto offset = [&](int j) {
+        return static_cast<long double>(grid.grid.offsets[static_cast<std::size_t>(j)]);
+    };
+    const double nmax = plan.line_bound;
+    const long double crs = pair_cross_long(grid, r, s);
+    const long double a = pair_cross_long(grid, k, s) / crs;
+    const long double b = pair_cross_long(grid, r, k) / crs;
+    const long double gr = offset(r);
+    const long double gs = offset(s);
+    const long double gk = offset(k);
+    const long double c = gk - a * gr - b * gs;
+    const auto ad = static_cast<double>(a);
+    const auto bd = static_cast<double>(b);
+    const auto cd = static_cast<double>(c);
+    const long double ea = (UNIT_DOUBLE + 6 * UNIT_LONG) * std::abs(a);
+    const long double eb = (UNIT_DOUBLE + 6 * UNIT_LONG) * std::abs(b);
+    const long double ec_long = 10 * UNIT_LONG * (std::abs(gk) + std::abs(a * gr) + std::abs(b * gs));
+    const long double ec = UNIT_DOUBLE * (std::abs(c) + ec_long) + ec_long;
+    const long double magnitude = std::abs(ad) * nmax + std::abs(bd) * nmax + std::abs(cd);
+    const long double error = (ea + eb) * nmax + ec + 4.1L * UNIT_DOUBLE * magnitude;
+    // 2^-50: the rounding of ceil(lambda) - lambda and of 1 - band.
+    const long double band = 2 * error + 0x1p-50L + SINGULAR_DISTANCE;
+    const Vec2 e = grid.normals[static_cast<std::size_t>(k)];
+    p.k.push_back(k);
+    p.a.push_back(ad);
+    p.b.push_back(bd);
+    p.c.push_back(cd);
+    p.band.push_back(static_cast<double>(band));
+    p.ex.push_back(e.x);
+    p.ey.push_back(e.y);
+    p.reference.push_back(static_cast<double>(plan.reference[static_cast<std::size_t>(k)]));
+    p.index_sign.push_back(grid.star_signs.empty() ? 0.0 : grid.star_signs[static_cast<std::size_t>(k)]);
+    p.reversed += !grid.star_signs.empty() && grid.star_signs[static_cast<std::size_t>(k)] < 0 ? 1 : 0;
+    p.step.push_back(grid.vertex_key_steps[static_cast<std::size_t>(k)]);
+}
+
+// Four crossings (n_s + 0 .. 3) of one row of one pair.
+struct Group {
+    const double *row_c, *b, *band, *ex, *ey, *reference, *index_sign;
+    const std::uint64_t *step;
+    std::size_t families;
+    bool clamp;
+    double low, high; // K_k clamped to these for a complete patch
+    double row_x, row_y, esx, esy, reference_s;
+};
+struct GroupSums {
+    double x[4], y[4], index[4];
+    std::uint64_t key[4];
+};
+
+// The lanes (bits) with a side too close to call, and every lane's sums: the same operations in the
+// same order as group_avx2, so both give the same bits.
+int group_portable(const Group &g, double n_s, GroupSums &out)
+{
+    int doubtful = 0;
+    for (int lane = 0; lane < 4; ++lane) {
+        const double ns = n_s + lane;
+        double x = g.row_x + (ns - g.reference_s) * g.esx;
+        double y = g.row_y + (ns - g.reference_s) * g.esy;
+        double index = 0;
+        std::uint64_t key = 0;
+        for (std::size_t i = 0; i < g.families; ++i) {
+            const double lambda = g.row_c[i] + g.b[i] * ns;
+            double kk = std::ceil(lambda);
+            const double up = kk - lambda;
+            if (up <= g.band[i] || up >= 1 - g.band[i]) {
+                doubtful |= 1 << lane;
+            }
+            if (g.clamp) {
+                kk = std::min(std::max(kk, g.low), g.high);
+            }
+            const double d = kk - g.reference[i];
+            x = x + d * g.ex[i];
+            y = y + d * g.ey[i];
+            index = index + g.index_sign[i] * kk;
+            key += static_cast<std::uint64_t>(static_cast<std::int64_t>(kk)) * g.step[i];
+        }
+        out.x[lane] = x;
+        out.y[lane] = y;
+        out.index[lane] = index;
+        out.key[lane] = key;
+    }
+    return doubtful;
+}
+
+__attribute__((target("avx2"))) int group_avx2(const Group &g, double n_s, GroupSums &out)
+{
+    const __m256d ns = _mm256_add_pd(_mm256_set1_pd(n_s), _mm256_set_pd(3, 2, 1, 0));
+    const __m256d from_s = _mm256_sub_pd(ns, _mm256_set1_pd(g.reference_s));
+    __m256d x = _mm256_add_pd(_mm256_set1_pd(g.row_x), _mm256_mul_pd(from_s, _mm256_set1_pd(g.esx)));
+    __m256d y = _mm256_add_pd(_mm256_set1_pd(g.row_y), _mm256_mul_pd(from_s, _mm256_set1_pd(g.esy)));
+    __m256d index = _mm256_setzero_pd();
+    __m256i key = _mm256_setzero_si256();
+    __m256d doubtful = _mm256_setzero_pd();
+    const __m256d one = _mm256_set1_pd(1);
+    const __m256d low = _mm256_set1_pd(g.low);
+    const __m256d high = _mm256_set1_pd(g.high);
+    // K as a 64-bit integer: the low bits of K + 1.5·2^52 (|K| < 2^51).
+    const __m256d magic = _mm256_set1_pd(0x1.8p52);
+    for (std::size_t i = 0; i < g.families; ++i) {
+        const __m256d lambda =
+            _mm256_add_pd(_mm256_set1_pd(g.row_c[i]), _mm256_mul_pd(_mm256_set1_pd(g.b[i]), ns));
+        __m256d kk = _mm256_round_pd(lambda, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+        const __m256d up = _mm256_sub_pd(kk, lambda);
+        const __m256d band = _mm256_set1_pd(g.band[i]);
+        doubtful =
+            _mm256_or_pd(doubtful, _mm256_or_pd(_mm256_cmp_pd(up, band, _CMP_LE_OQ),
+                                                _mm256_cmp_pd(up, _mm256_sub_pd(one, band), _CMP_GE_OQ)));
+        if (g.clamp) {
+            kk = _mm256_min_pd(_mm256_max_pd(kk, low), high);
+        }
+        const __m256d d = _mm256_sub_pd(kk, _mm256_set1_pd(g.reference[i]));
+        x = _mm256_add_pd(x, _mm256_mul_pd(d, _mm256_set1_pd(g.ex[i])));
+        y = _mm256_add_pd(y, _mm256_mul_pd(d, _mm256_set1_pd(g.ey[i])));
+        index = _mm256_add_pd(index, _mm256_mul_pd(_mm256_set1_pd(g.index_sign[i]), kk));
+        const __m256i k64 =
+            _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(kk, magic)), _mm256_castpd_si256(magic));
+        const __m256i step = _mm256_set1_epi64x(static_cast<long long>(g.step[i]));
+        const __m256i cross = _mm256_add_epi64(_mm256_mul_epu32(k64, _mm256_srli_epi64(step, 32)),
+                                               _mm256_mul_epu32(_mm256_srli_epi64(k64, 32), step));
+        key = _mm256_add_epi64(key,
+                               _mm256_add_epi64(_mm256_mul_epu32(k64, step), _mm256_slli_epi64(cross, 32)));
+    }
+    _mm256_storeu_pd(out.x, x);
+    _mm256_storeu_pd(out.y, y);
+    _mm256_storeu_pd(out.index, index);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out.key), key);
+    return _mm256_movemask_pd(doubtful);
+}
+
+std::atomic<bool> forced_portable{false};
+
+using GroupFunction = int (*)(const Group &, double, GroupSums &);
+
+GroupFunction group_function()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 && !forced_portable.load(std::memory_order_relaxed) ? group_avx2 : group_portable;
+}
+
 // What a line of family r needs of family k whatever the line: lambda_k at the point x of the line
 // with x·(-e_r.y, e_r.x) = t is u·dot + g + t·slope for u = n_r - g_r.
 struct Coefficients {
@@ -182,6 +388,9 @@ class LineWalk {
     void emit(int s, std::int64_t line, const Step &step, const Tie *ties, int tie_count);
     std::size_t walk_cluster(std::size_t first);
     template <bool COVER> void walk_crossings();
+    void walk_direct();
+    void direct_crossing(int s, std::int64_t n_s, const PairFamilies &p, const double *row_c, double row_x,
+                         double row_y);
 
     const PreparedGrid &grid_;
     const RegionPlan &plan_;
@@ -194,11 +403,16 @@ class LineWalk {
     Scratch &s_;
     const Vec2 er_, fr_;
     std::vector<Coefficients> coefficients_;
+    std::vector<Inside> insides_; // cover: for each family
+    bool direct_ = false;
+    std::vector<PairFamilies> pairs_; // direct: for each s > r
+    std::vector<double> row_c_;
     int resync_ = 64; // crossings between recomputations of the position
 
     // The line being walked.
     std::int64_t n_r_ = 0;
     double cluster_gap_ = 0; // crossings closer than this are ordered by line_side
+    double reach_ = 0;       // every crossing's computed t lies within this of the piece's origin
     std::size_t count_ = 0;
     // The running state.
     double bx_ = 0, by_ = 0;
@@ -257,6 +471,20 @@ LineWalk::LineWalk(const PreparedGrid &grid, const RegionPlan &plan, int r, std:
         step.eindex = dir > 0 ? 0 : step.dindex;
         step.ekey = dir > 0 ? 0 : step.dkey;
         step.eline = dir > 0 ? 0 : -1;
+    }
+    for (int k = 0; k < n_; ++k) {
+        insides_.push_back(inside_rect(plan.rect, er_, grid.normals[static_cast<std::size_t>(k)]));
+    }
+    direct_ = n_ <= DIRECT_MAX_FAMILIES;
+    if (direct_) {
+        pairs_.resize(static_cast<std::size_t>(n_));
+        for (int s = r_ + 1; s < n_; ++s) {
+            for (int k = 0; k < n_; ++k) {
+                if (k != r_ && k != s) {
+                    add_family(pairs_[static_cast<std::size_t>(s)], grid, plan, r_, s, k);
+                }
+            }
+        }
     }
     // Between recomputations the position gathers one rounding per crossing: at most 2^21 units in the
     // last place of the region's extent, 2^-32 of an edge.
@@ -337,6 +565,11 @@ bool LineWalk::prepare(std::int64_t n_r, std::int64_t piece, std::int64_t pieces
     }
     const double guard = 4 * max_band + 1e-9;
     cluster_gap_ = 2 * max_band;
+    double widest = 0;
+    for (const Coefficients &c : coefficients_) {
+        widest = std::max(widest, std::abs(c.spacing));
+    }
+    reach_ = (half + guard + 3 * widest + 1) * (1 + 0x1p-40);
 
     count_ = 0;
     for (int k = 0; k < n_; ++k) {
@@ -407,8 +640,15 @@ void LineWalk::sort_crossings()
     s.bucket.resize(count_);
     s.t.resize(count_ + 1);
     s.family.resize(count_ + 1);
-    double lo = std::numeric_limits<double>::max();
-    double hi = -lo;
+    // Every computed t lies within reach_ of the piece's origin (its guard and a line of each family
+    // either side); one beyond it by a rounding goes to the end bucket, and the insertion orders it.
+    const std::size_t buckets = 2 * count_;
+    const double lo = -reach_;
+    const double scale = static_cast<double>(buckets) / (2 * reach_);
+    const double top = static_cast<double>(buckets - 1);
+    s.counts.assign(buckets + 1, 0);
+    std::uint32_t *counts = s.counts.data();
+    std::uint32_t *bucket = s.bucket.data();
     double *by_family = s.t_by_family.data();
     for (int k = 0; k < n_; ++k) {
         const Family &f = s.families[static_cast<std::size_t>(k)];
@@ -419,27 +659,20 @@ void LineWalk::sort_crossings()
         double j = static_cast<double>(f.first - f.whole); // whole numbers, so counting up is exact
         for (std::size_t c = 0; c < crossings; ++c) {
             const double t = (j - f.fraction) * f.spacing;
+            const auto b = static_cast<std::uint32_t>(std::min(std::max((t - lo) * scale, 0.0), top));
             by_family[c] = t;
-            lo = std::min(lo, t);
-            hi = std::max(hi, t);
+            bucket[c] = b;
+            ++counts[b + 1];
             j += 1;
         }
         by_family += crossings;
-    }
-    const std::size_t buckets = 2 * count_;
-    const double scale = hi > lo ? static_cast<double>(buckets) / (hi - lo) * (1 - 0x1p-40) : 0.0;
-    s.counts.assign(buckets + 1, 0);
-    std::uint32_t *counts = s.counts.data();
-    std::uint32_t *bucket = s.bucket.data();
-    by_family = s.t_by_family.data();
-    for (std::size_t i = 0; i < count_; ++i) {
-        const auto b = static_cast<std::uint32_t>((by_family[i] - lo) * scale);
-        bucket[i] = b;
-        ++counts[b + 1];
+        bucket += crossings;
     }
     for (std::size_t b = 0; b < buckets; ++b) {
         counts[b + 1] += counts[b];
     }
+    by_family = s.t_by_family.data();
+    bucket = s.bucket.data();
     double *t = s.t.data();
     std::uint8_t *family = s.family.data();
     std::size_t at = 0;
@@ -452,9 +685,24 @@ void LineWalk::sort_crossings()
             family[to] = static_cast<std::uint8_t>(k);
         }
     }
+    // A bucket's crossings come in family order: one pass of neighbour swaps without branches puts
+    // nearly all of them right, insertion the rest.
+    double carried = t[0];
+    std::uint8_t carried_family = family[0];
+    for (std::size_t i = 1; i < count_; ++i) {
+        const double next = t[i];
+        const std::uint8_t next_family = family[i];
+        const bool swap = next < carried;
+        t[i - 1] = swap ? next : carried;
+        family[i - 1] = swap ? next_family : carried_family;
+        carried = swap ? carried : next;
+        carried_family = swap ? carried_family : next_family;
+    }
+    t[count_ - 1] = carried;
+    family[count_ - 1] = carried_family;
     for (std::size_t i = 1; i < count_; ++i) {
         const double ti = t[i];
-        if (ti < t[i - 1]) {
+        if (ti < t[i - 1]) [[unlikely]] {
             const std::uint8_t k = family[i];
             std::size_t j = i;
             while (j > 0 && t[j - 1] > ti) {
@@ -642,7 +890,8 @@ template <bool COVER> void LineWalk::walk_crossings()
         if constexpr (COVER) {
             if (emits) {
                 const Vec2 base{bx + step.ex, by + step.ey};
-                if (meets_rect(plan_.rect, base, er_, grid_.normals[static_cast<std::size_t>(k)])) {
+                if (insides_[static_cast<std::size_t>(k)].holds(base) ||
+                    meets_rect(plan_.rect, base, er_, grid_.normals[static_cast<std::size_t>(k)])) {
                     out[size++] = {base,
                                    n_r,
                                    line,
@@ -678,14 +927,140 @@ template <bool COVER> void LineWalk::walk_crossings()
     key_ = key;
 }
 
+// The direct way (few families): each pair's crossings along the line in groups of four, a group with
+// a side too close to call done crossing by crossing.
+void LineWalk::walk_direct()
+{
+    const GroupFunction group = group_function();
+    const std::int64_t n_r = n_r_;
+    const std::int64_t ref_r = plan_.reference[static_cast<std::size_t>(r_)];
+    const double row_x = static_cast<double>(n_r - ref_r) * er_.x - plan_.residual.x;
+    const double row_y = static_cast<double>(n_r - ref_r) * er_.y - plan_.residual.y;
+    const std::uint64_t step_r = grid_.vertex_key_steps[static_cast<std::size_t>(r_)];
+    Rhombus *out = s_.out.get();
+    for (int s = r_ + 1; s < n_; ++s) {
+        const Family &f = s_.families[static_cast<std::size_t>(s)];
+        if (f.emit_last < f.emit_first) {
+            continue;
+        }
+        const PairFamilies &p = pairs_[static_cast<std::size_t>(s)];
+        const std::size_t m = p.k.size();
+        row_c_.resize(m);
+        for (std::size_t i = 0; i < m; ++i) {
+            row_c_[i] = p.a[i] * static_cast<double>(n_r) + p.c[i];
+        }
+        const Vec2 es = grid_.normals[static_cast<std::size_t>(s)];
+        const std::uint64_t step_s = grid_.vertex_key_steps[static_cast<std::size_t>(s)];
+        const auto ref_s = static_cast<double>(plan_.reference[static_cast<std::size_t>(s)]);
+        const Group g{row_c_.data(),
+                      p.b.data(),
+                      p.band.data(),
+                      p.ex.data(),
+                      p.ey.data(),
+                      p.reference.data(),
+                      p.index_sign.data(),
+                      p.step.data(),
+                      m,
+                      plan_.clamp,
+                      static_cast<double>(plan_.line_first),
+                      static_cast<double>(plan_.line_last + 1),
+                      row_x,
+                      row_y,
+                      es.x,
+                      es.y,
+                      ref_s};
+        counts_.tests += static_cast<std::uint64_t>(f.emit_last - f.emit_first + 1) * m;
+        const Inside inside = inside_rect(plan_.rect, er_, es);
+        GroupSums sums{};
+        for (std::int64_t n_s = f.emit_first; n_s <= f.emit_last; n_s += 4) {
+            const int lanes = static_cast<int>(std::min<std::int64_t>(4, f.emit_last - n_s + 1));
+            const int doubtful = group(g, static_cast<double>(n_s), sums);
+            for (int lane = 0; lane < lanes; ++lane) {
+                const std::int64_t line = n_s + lane;
+                if ((doubtful >> lane & 1) != 0) [[unlikely]] {
+                    direct_crossing(s, line, p, row_c_.data(), row_x, row_y);
+                    out = s_.out.get();
+                    continue;
+                }
+                const Vec2 base{sums.x[lane], sums.y[lane]};
+                if (!plan_.clamp && !inside.holds(base) && !meets_rect(plan_.rect, base, er_, es)) {
+                    continue;
+                }
+                out[s_.out_size++] = {base,
+                                      n_r,
+                                      line,
+                                      index_of_pair(grid_, p, r_, n_r, s, line) +
+                                          static_cast<std::int64_t>(sums.index[lane]),
+                                      sums.key[lane] + static_cast<std::uint64_t>(n_r) * step_r +
+                                          static_cast<std::uint64_t>(line) * step_s,
+                                      static_cast<std::int16_t>(r_),
+                                      static_cast<std::int16_t>(s),
+                                      false};
+            }
+        }
+    }
+}
+
+// One crossing side by side, exact_side deciding each side the double value cannot; the same sums in
+// the same order as a group's lane.
+void LineWalk::direct_crossing(int s, std::int64_t n_s, const PairFamilies &p, const double *row_c,
+                               double row_x, double row_y)
+{
+    const Vec2 es = grid_.normals[static_cast<std::size_t>(s)];
+    const double from_s =
+        static_cast<double>(n_s) - static_cast<double>(plan_.reference[static_cast<std::size_t>(s)]);
+    double x = row_x + from_s * es.x;
+    double y = row_y + from_s * es.y;
+    std::int64_t index = index_of_pair(grid_, p, r_, n_r_, s, n_s);
+    std::uint64_t key =
+        static_cast<std::uint64_t>(n_r_) * grid_.vertex_key_steps[static_cast<std::size_t>(r_)] +
+        static_cast<std::uint64_t>(n_s) * grid_.vertex_key_steps[static_cast<std::size_t>(s)];
+    std::vector<Tie> &ties = s_.ties;
+    ties.clear();
+    for (std::size_t i = 0; i < p.k.size(); ++i) {
+        const double lambda = row_c[i] + p.b[i] * static_cast<double>(n_s);
+        double kk = std::ceil(lambda);
+        const double up = kk - lambda;
+        if (up <= p.band[i] || up >= 1 - p.band[i]) {
+            const Side side = exact_side(grid_, r_, n_r_, s, n_s, p.k[i], counts_);
+            kk = static_cast<double>(side.k);
+            // A complete patch's lines stop at its edges: lines beyond are not there to meet.
+            if (side.near &&
+                (!plan_.clamp || (side.line >= plan_.line_first && side.line <= plan_.line_last))) {
+                ties.push_back({p.k[i], side.line, side.k});
+            }
+        }
+        if (plan_.clamp) {
+            kk = std::min(std::max(kk, static_cast<double>(plan_.line_first)),
+                          static_cast<double>(plan_.line_last + 1));
+        }
+        const double d = kk - p.reference[i];
+        x = x + d * p.ex[i];
+        y = y + d * p.ey[i];
+        index += static_cast<std::int64_t>(p.index_sign[i] * kk);
+        key += static_cast<std::uint64_t>(static_cast<std::int64_t>(kk)) * p.step[i];
+    }
+    const Vec2 base{x, y};
+    const int tie_count = static_cast<int>(ties.size());
+    if (tie_count > 0 && std::all_of(ties.begin(), ties.end(), [&](const Tie &t) { return t.family > s; })) {
+        SingularPoint point = singular_point(grid_, r_, n_r_, s, n_s, base, ties.data(), tie_count);
+        if (plan_.clamp || polygon_meets_rect(grid_, plan_.rect, point)) {
+            singular_.push_back(std::move(point));
+        }
+    }
+    if (!plan_.clamp && !meets_rect(plan_.rect, base, er_, es)) {
+        return;
+    }
+    s_.out[s_.out_size++] = {
+        base,         n_r_, n_s, index, key, static_cast<std::int16_t>(r_), static_cast<std::int16_t>(s),
+        tie_count > 0};
+}
+
 void LineWalk::walk(std::int64_t n_r, std::int64_t piece, std::int64_t pieces)
 {
     if (!prepare(n_r, piece, pieces)) {
         return;
     }
-    sort_crossings();
-    counts_.tests += count_;
-    resync();
     Scratch &s = s_;
     if (s.out_capacity < BATCH + count_ + 1) {
         s.out_capacity = BATCH + 2 * count_ + 1;
@@ -693,6 +1068,16 @@ void LineWalk::walk(std::int64_t n_r, std::int64_t piece, std::int64_t pieces)
         std::copy(s.out.get(), s.out.get() + s.out_size, bigger.get());
         s.out = std::move(bigger);
     }
+    if (direct_) {
+        walk_direct();
+        if (s.out_size >= BATCH) {
+            deliver();
+        }
+        return;
+    }
+    sort_crossings();
+    counts_.tests += count_;
+    resync();
     if (plan_.clamp) {
         walk_crossings<false>();
     } else {
@@ -725,6 +1110,11 @@ bool row_span(const std::array<Vec2, 4> &polygon, Vec2 eu, Vec2 ev, double u, do
         }
     }
     return v0 <= v1;
+}
+
+void force_portable_walk(bool portable)
+{
+    forced_portable.store(portable, std::memory_order_relaxed);
 }
 
 void walk_unit(const PreparedGrid &grid, const RegionPlan &plan, const Unit &unit,

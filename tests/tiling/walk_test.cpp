@@ -1,8 +1,9 @@
-// The walk along each line against the library's per-crossing decision: every rhombus's K-vector
-// (through its vertex index, its key, a random-weighted sum of the K-vector, and its position), its
-// singular flag, and for a complete patch every crossing once, on random grids, grids with exact ties,
-// grids a hair away from them, and lines far out.
-#include "private/side.h"
+// The walk along each line (and, for a few families, the direct evaluation of each crossing) against the
+// library's per-crossing decision: every rhombus's K-vector (through its vertex index, its key, a
+// random-weighted sum of the K-vector, and its position), its singular flag, and for a complete patch
+// every crossing once, on random grids, grids with exact ties, grids a hair away from them, and lines
+// far out; and the AVX2 and portable code giving the same bits.
+#include "private/plan.h"
 #include "test_grids.h"
 #include "tiling.h"
 
@@ -115,12 +116,12 @@ TEST(Walk, MatchesPerCrossingOnRandomGrids)
 }
 
 // Regular directions with offsets 0 or in quarters: lines that meet exactly as stored, or within a
-// rounding of cos and sin, everywhere.
+// rounding of cos and sin, everywhere (N up to 16 evaluates each crossing directly, beyond walks).
 TEST(Walk, MatchesPerCrossingWhereLinesMeet)
 {
     Random random{12};
     std::size_t singular = 0;
-    for (const int n : {3, 4, 5, 6, 8, 10, 12}) {
+    for (const int n : {3, 4, 5, 6, 8, 10, 12, 16, 20, 24}) {
         tiling::Multigrid zero = tiling::regular_multigrid(n, 0);
         tiling::Multigrid quarters = tiling::regular_multigrid(n, 0);
         for (double &g : quarters.offsets) {
@@ -142,7 +143,7 @@ TEST(Walk, MatchesPerCrossingAHairFromMeeting)
     Random random{31};
     std::size_t singular = 0;
     for (const double apart : {1e-15, 1e-13, 1e-11, 1e-9, 1e-7}) {
-        for (const int n : {4, 5, 7, 10}) {
+        for (const int n : {4, 5, 7, 10, 16, 20}) {
             tiling::Multigrid grid = tiling::regular_multigrid(n, 0);
             for (double &g : grid.offsets) {
                 g += (random.below(2) == 0 ? -1 : 1) * apart * (1 + random.uniform());
@@ -156,6 +157,38 @@ TEST(Walk, MatchesPerCrossingAHairFromMeeting)
         }
     }
     EXPECT_GT(singular, 100U);
+}
+
+// The direct evaluation's AVX2 and portable code: the same rhombi to the bit and the same singular
+// points, for few families, ties included.
+TEST(Walk, PortableCodeGivesTheSameBits)
+{
+    Random random{8};
+    for (const int n : {3, 5, 8, 12}) {
+        for (const tiling::Multigrid &grid :
+             {random_multigrid(random, n, false), tiling::regular_multigrid(n, 0)}) {
+            const tiling::PreparedGrid prepared = tiling::prepare_grid(grid);
+            for (const tiling::Region &region : regions_for(n, -3, 0.5, -0.25)) {
+                tiling::GenerateResult fast_result, portable_result;
+                const std::vector<tiling::Rhombus> fast = generate_all(prepared, region, &fast_result);
+                tiling::detail::force_portable_walk(true);
+                const std::vector<tiling::Rhombus> portable =
+                    generate_all(prepared, region, &portable_result);
+                tiling::detail::force_portable_walk(false);
+                ASSERT_EQ(fast.size(), portable.size()) << describe(grid, region);
+                for (std::size_t i = 0; i < fast.size(); ++i) {
+                    const tiling::Rhombus &a = fast[i];
+                    const tiling::Rhombus &b = portable[i];
+                    ASSERT_TRUE(a.base.x == b.base.x && a.base.y == b.base.y && a.line_r == b.line_r &&
+                                a.line_s == b.line_s && a.index == b.index && a.key == b.key &&
+                                a.family_r == b.family_r && a.family_s == b.family_s &&
+                                a.singular == b.singular)
+                        << "rhombus " << i << " on " << describe(grid, region);
+                }
+                ASSERT_EQ(fast_result.singular_points.size(), portable_result.singular_points.size());
+            }
+        }
+    }
 }
 
 } // namespace

@@ -67,4 +67,7 @@ void walk_unit(const PreparedGrid &grid, const RegionPlan &plan, const Unit &uni
                std::vector<Rhombus> &batch, std::vector<SingularPoint> &singular, SideCounts &counts,
                const Flush &flush);
 
+// Tests only: true makes the walk use its portable code where it would use AVX2 (the same output).
+void force_portable_walk(bool portable);
+
 } // namespace tiling::detail
