@@ -25,6 +25,7 @@ struct StartOptions {
     int width = 800; // drawing area
     int height = 600;
     bool trace = false; // MULTIGRID_EXPLORER_TRACE: timing and state lines on standard error
+    std::string export_name = "tiling.png"; // -o: the export dialog's first name and format
 };
 
 struct Explorer {
@@ -58,6 +59,8 @@ struct Explorer {
     GtkButton *play = nullptr;
     GtkRange *speed = nullptr;
     GtkLabel *legend = nullptr;
+    GtkSpinButton *export_width = nullptr; // 0: the area's
+    GtkSpinButton *export_height = nullptr;
     bool updating_controls = false; // set while the panel is being made to show the state
 
     // The picture on screen and the view it was made for; the area shows it moved and scaled to

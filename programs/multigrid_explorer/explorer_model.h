@@ -179,6 +179,21 @@ class ExplorerModel {
     {
         return layout_of(mode_, width, height);
     }
+    // The size an export has: the one typed into the panel, or the drawing area's (0 for either
+    // side: the area's).
+    int export_width() const
+    {
+        return export_size[0] > 0 ? export_size[0] : width;
+    }
+    int export_height() const
+    {
+        return export_size[1] > 0 ? export_size[1] : height;
+    }
+    void set_export_size(int typed_width, int typed_height)
+    {
+        export_size[0] = typed_width;
+        export_size[1] = typed_height;
+    }
     const View &view() const
     {
         return view_;
@@ -260,6 +275,7 @@ class ExplorerModel {
     int width;
     int height;
     bool laid_out = false; // the area had its first size
+    int export_size[2] = {0, 0};
     Selection hovered;
     Selection chosen;
     std::vector<int> hovered_ribbon;

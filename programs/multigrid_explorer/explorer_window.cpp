@@ -3,6 +3,7 @@
 #include "explorer_app.h"
 #include "picture_output.h"
 #include "shortcuts.h"
+#include "view_export.h"
 
 #include <cmath>
 #include <cstdio>
@@ -209,6 +210,13 @@ void on_speed(GtkRange *range, gpointer data)
     of(data)->model.walk_speed = std::pow(10.0, gtk_range_get_value(range));
 }
 
+void on_export_size(GtkSpinButton *, gpointer data)
+{
+    Explorer &explorer = *of(data);
+    explorer.model.set_export_size(gtk_spin_button_get_value_as_int(explorer.export_width),
+                                   gtk_spin_button_get_value_as_int(explorer.export_height));
+}
+
 // The shortcuts window, made from the shortcut table once and shown again on each request.
 std::string shortcuts_markup()
 {
@@ -300,10 +308,17 @@ void on_export_response(GtkNativeDialog *dialog, int response, gpointer data)
             if (output.empty()) {
                 explorer.model.set_note("not exported: " + error);
             } else {
-                tiling::TilingParameters parameters = explorer.model.view_record();
-                parameters.output = output;
-                error = write_picture(parameters);
+                const ExplorerModel &model = explorer.model;
+                error = export_view({.parameters = model.parameters(),
+                                     .view = model.view(),
+                                     .mode = model.mode(),
+                                     .width = model.export_width(),
+                                     .height = model.export_height(),
+                                     .output = output});
                 explorer.model.set_note(error.empty() ? "exported " + output : "not exported: " + error);
+                if (error.empty()) {
+                    explorer.start.export_name = output;
+                }
             }
             g_free(path);
         }
@@ -319,7 +334,11 @@ void show_export(Explorer &explorer)
 {
     GtkFileChooserNative *dialog = gtk_file_chooser_native_new(
         "Export the view", explorer.window, GTK_FILE_CHOOSER_ACTION_SAVE, "_Export", "_Cancel");
-    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), DEFAULT_OUTPUT);
+    // The name and the format the last export (or -o) had.
+    const std::string &name = explorer.start.export_name;
+    const std::size_t slash = name.rfind('/');
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog),
+                                      slash == std::string::npos ? name.c_str() : name.c_str() + slash + 1);
     for (const tiling::OutputFormat &format : tiling::output_formats()) {
         if (format.cut != tiling::CutMode::none) {
             continue; // the cut file is no picture of the view
@@ -329,6 +348,9 @@ void show_export(Explorer &explorer)
         gtk_file_filter_add_suffix(filter, format.suffix + 1);
         g_object_set_data(G_OBJECT(filter), "suffix", const_cast<char *>(format.suffix));
         gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
+        if (name.ends_with(format.suffix)) {
+            gtk_file_chooser_set_filter(GTK_FILE_CHOOSER(dialog), filter);
+        }
         g_object_unref(filter);
     }
     g_signal_connect(dialog, "response", G_CALLBACK(on_export_response), &explorer);
@@ -472,6 +494,20 @@ GtkWidget *build_panel(Explorer &explorer)
     explorer.view_mode = GTK_DROP_DOWN(gtk_drop_down_new_from_strings(mode_labels.data()));
     g_signal_connect(explorer.view_mode, "notify::selected", G_CALLBACK(on_view_mode), &explorer);
     gtk_box_append(GTK_BOX(box), labelled("Show", GTK_WIDGET(explorer.view_mode)));
+
+    gtk_box_append(GTK_BOX(box), heading("Export"));
+    GtkWidget *size = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
+    explorer.export_width = GTK_SPIN_BUTTON(gtk_spin_button_new_with_range(0, tiling::MAX_SIDE, 1));
+    explorer.export_height = GTK_SPIN_BUTTON(gtk_spin_button_new_with_range(0, tiling::MAX_SIDE, 1));
+    for (GtkSpinButton *side : {explorer.export_width, explorer.export_height}) {
+        gtk_editable_set_width_chars(GTK_EDITABLE(side), 5);
+        g_signal_connect(side, "value-changed", G_CALLBACK(on_export_size), &explorer);
+    }
+    gtk_box_append(GTK_BOX(size), GTK_WIDGET(explorer.export_width));
+    gtk_box_append(GTK_BOX(size), gtk_label_new("×"));
+    gtk_box_append(GTK_BOX(size), GTK_WIDGET(explorer.export_height));
+    gtk_widget_set_tooltip_text(size, "the exported picture's size in pixels; 0 for the view's own");
+    gtk_box_append(GTK_BOX(box), labelled("Size (0: the view's)", size));
 
     gtk_box_append(GTK_BOX(box), heading("Shapes"));
     explorer.legend = GTK_LABEL(gtk_label_new(""));

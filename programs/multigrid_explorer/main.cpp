@@ -40,6 +40,7 @@ int main(int argc, char **argv)
 
     explorer::StartOptions start;
     start.parameters = explorer::picture_options(parameters);
+    start.export_name = parameters.output;
     start.width = parameters.width > 0 ? parameters.width : DEFAULT_WIDTH;
     start.height = parameters.height > 0 ? parameters.height : DEFAULT_HEIGHT;
     start.view = {

@@ -4,6 +4,8 @@
 // reports (the command it copies, the frames it shows, its end), never on a delay.
 #include "explorer_paths.h"
 #include "explorer_session.h"
+#include "support/image.h"
+#include "support/process.h"
 #include "support/test_folders.h"
 
 #include <gtest/gtest.h>
@@ -202,6 +204,124 @@ TEST_F(ExplorerControls, QuittingWhileAPictureIsOnItsWayEndsCleanly)
         EXPECT_EQ(session.messages().find("CRITICAL"), std::string::npos) << session.messages();
         EXPECT_EQ(session.messages().find("runtime error"), std::string::npos) << session.messages();
     }
+}
+
+// The export dialog when it is on screen, else 0.
+XWindow shown_dialog(Display *display)
+{
+    const XWindow dialog = find_window(display, "Export the view");
+    WindowState state;
+    return dialog != 0 && query_window(display, dialog, state) && state.viewable ? dialog : 0;
+}
+
+// Ctrl+S, then the name typed over the proposed one and Return; the status that names it.
+// The dialog's name entry takes the focus some time after the dialog appears: a name typed before
+// that is lost and no status comes, so the name is typed again until one does.
+std::string export_through_dialog(ExplorerSession &session, Display *display, const std::string &name)
+{
+    const double deadline = now_seconds() + START_TIME_LIMIT;
+    while (shown_dialog(display) != 0 && now_seconds() < deadline) {
+    }
+    move_pointer(display, session.screen_x(10), session.screen_y(10));
+    chord(display, {"Control_L"}, "s");
+    XWindow dialog = 0;
+    while (dialog == 0 && now_seconds() < deadline) {
+        dialog = shown_dialog(display);
+    }
+    EXPECT_NE(dialog, 0UL) << "no export dialog";
+    if (dialog == 0) {
+        return "";
+    }
+    WindowState place;
+    query_window(display, dialog, place);
+    move_pointer(display, place.x + place.width / 2, place.y + place.height / 2);
+    // Keys typed before the dialog takes the keyboard would reach the explorer's window.
+    while (!has_keyboard(display, dialog) && now_seconds() < deadline) {
+    }
+    for (int attempt = 0; attempt < 50 && shown_dialog(display) != 0; ++attempt) {
+        chord(display, {"Control_L"}, "a");
+        type_text(display, name);
+        press(display, "Return");
+        std::string status;
+        std::string error;
+        while (session.wait_for_line("status", 1, status, error)) {
+            if (status.find("exported " + name) != std::string::npos ||
+                status.find("not exported: -o " + name) != std::string::npos) {
+                return status;
+            }
+        }
+    }
+    return "";
+}
+
+bool starts_with_bytes(const std::string &path, const std::string &start)
+{
+    return read_file(path).starts_with(start);
+}
+
+TEST_F(ExplorerControls, ExportTakesTheFormatOfTheFilterOrOfTheNamesSuffix)
+{
+    ExplorerSession session(window.server, EXPLORER_PATH, window.scratch);
+    // -o names the dialog's first name and so its filter: SVG.
+    ASSERT_TRUE(start_window(window, session,
+                             {"--preset", "penrose", "--size", "480x360", "--edge", "25", "-o", "start.svg"}))
+        << window.error;
+    Display *display = window.server.display();
+    const std::string folder = window.scratch;
+
+    std::string status = export_through_dialog(session, display, folder + "/exp2");
+    EXPECT_NE(status.find("exported " + folder + "/exp2.svg"), std::string::npos) << status;
+    EXPECT_TRUE(starts_with_bytes(folder + "/exp2.svg", "<?xml")) << "an SVG drawing by the filter";
+
+    status = export_through_dialog(session, display, folder + "/exp3.jpg");
+    EXPECT_NE(status.find("not exported: -o " + folder + "/exp3.jpg: expected a name ending in"),
+              std::string::npos)
+        << status;
+    EXPECT_TRUE(read_file(folder + "/exp3.jpg").empty()) << "nothing written for an unknown suffix";
+
+    status = export_through_dialog(session, display, folder + "/exp4.pdf");
+    EXPECT_NE(status.find("exported " + folder + "/exp4.pdf"), std::string::npos) << status;
+    EXPECT_TRUE(starts_with_bytes(folder + "/exp4.pdf", "%PDF"))
+        << "a PDF by the suffix, whatever the filter";
+    send_close_request(display, session.window());
+    EXPECT_TRUE(session.process().wait_ended(EXIT_TIME_LIMIT));
+}
+
+// Side by side, the file is the window's drawing area as it shows it (the divider apart): the grid
+// half and the tiling half.
+TEST_F(ExplorerControls, ExportOfSideBySideIsWhatTheWindowShows)
+{
+    ExplorerSession session(window.server, EXPLORER_PATH, window.scratch);
+    ASSERT_TRUE(start_window(window, session, {"--preset", "penrose", "--size", "481x300", "--edge", "25"}))
+        << window.error;
+    Display *display = window.server.display();
+    move_pointer(display, session.screen_x(100), session.screen_y(100));
+    press(display, "5");
+    FrameReport frame;
+    ASSERT_TRUE(session.wait_for_settled_frame(FRAME_TIME_LIMIT, frame, window.error)) << window.error;
+    move_pointer(display, X_SCREEN_WIDTH - 1, X_SCREEN_HEIGHT - 1);
+    Image shown;
+    ASSERT_TRUE(session.capture_area(shown, window.error)) << window.error;
+
+    const std::string path = window.scratch + "/side.png";
+    const std::string status = export_through_dialog(session, display, path);
+    ASSERT_NE(status.find("exported " + path), std::string::npos) << status;
+    Image file;
+    ASSERT_TRUE(read_png(path, file, window.error)) << window.error;
+    ASSERT_EQ(file.width, shown.width);
+    ASSERT_EQ(file.height, shown.height);
+    const int divider = (shown.width - 1) / 2;
+    long differing = 0;
+    for (int y = 0; y < shown.height; ++y) {
+        for (int x = 0; x < shown.width; ++x) {
+            if (x != divider && (file.at(x, y) & 0xffffffu) != (shown.at(x, y) & 0xffffffu)) {
+                ++differing;
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0) << "pixels of the export that differ from the window's";
+    send_close_request(display, session.window());
+    EXPECT_TRUE(session.process().wait_ended(EXIT_TIME_LIMIT));
 }
 
 } // namespace

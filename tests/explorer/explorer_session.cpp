@@ -296,3 +296,30 @@ int ExplorerSession::screen_y_of(const AreaPlace &where, double fraction) const
     query_window(x.display(), window_id, state);
     return state.y + where.y + static_cast<int>(where.height * fraction);
 }
+
+bool has_keyboard(Display *display, XWindow window)
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    while (focus != 0 && focus != PointerRoot) {
+        if (focus == window) {
+            return true;
+        }
+        Window root = 0;
+        Window parent = 0;
+        Window *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, focus, &root, &parent, &children, &count) == 0) {
+            return false;
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        if (parent == root) {
+            return false;
+        }
+        focus = parent;
+    }
+    return false;
+}

@@ -104,6 +104,10 @@ void pointer_button(Display *display, unsigned button, bool down);
 // / . _ - only: enough for a file path).
 void type_text(Display *display, const std::string &text);
 
+// Whether the X input focus is in the window (on it or on one of its children): without a window
+// manager a new window takes the keyboard only when it asks for it.
+bool has_keyboard(Display *display, XWindow window);
+
 // The environment that runs GTK headless, the same on every machine.
 std::vector<std::string> headless_gtk_environment(const std::string &display);
 
