@@ -51,7 +51,8 @@ int main(int argc, char **argv)
     explorer::Explorer explorer(start);
     GtkApplication *application =
         GTK_APPLICATION(adw_application_new(explorer::APPLICATION_ID, G_APPLICATION_NON_UNIQUE));
-    g_set_prgname("multigrid_explorer");
+    // The X11 window class, as the desktop entry's StartupWMClass names it.
+    g_set_prgname(explorer::APPLICATION_ID);
     g_signal_connect(application, "activate", G_CALLBACK(on_activate), &explorer);
     // The options were parsed above; GApplication sees only the program name.
     const int status = g_application_run(G_APPLICATION(application), 1, argv);

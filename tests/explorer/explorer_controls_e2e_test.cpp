@@ -238,17 +238,30 @@ std::string export_through_dialog(ExplorerSession &session, Display *display, co
     // Keys typed before the dialog takes the keyboard would reach the explorer's window.
     while (!has_keyboard(display, dialog) && now_seconds() < deadline) {
     }
-    for (int attempt = 0; attempt < 50 && shown_dialog(display) != 0; ++attempt) {
+    const auto names_it = [&name](const std::string &status) {
+        return status.find("exported " + name) != std::string::npos ||
+               status.find("not exported: -o " + name) != std::string::npos;
+    };
+    std::string status;
+    std::string error;
+    for (int attempt = 0; attempt < 50; ++attempt) {
         chord(display, {"Control_L"}, "a");
         type_text(display, name);
         press(display, "Return");
-        std::string status;
-        std::string error;
-        while (session.wait_for_line("status", 1, status, error)) {
-            if (status.find("exported " + name) != std::string::npos ||
-                status.find("not exported: -o " + name) != std::string::npos) {
+        // Once the dialog is gone the name was taken: its status comes, however long it takes.
+        const double wait = shown_dialog(display) != 0 ? 1 : FRAME_TIME_LIMIT;
+        while (session.wait_for_line("status", wait, status, error)) {
+            if (names_it(status)) {
                 return status;
             }
+        }
+        if (shown_dialog(display) == 0) {
+            while (session.wait_for_line("status", FRAME_TIME_LIMIT, status, error)) {
+                if (names_it(status)) {
+                    return status;
+                }
+            }
+            return "";
         }
     }
     return "";

@@ -202,6 +202,14 @@ TEST(ExplorerWindow, FollowsRealInputAndMatchesTheRenderer)
         << error;
     ASSERT_EQ(session.area().width, 480);
     ASSERT_EQ(session.area().height, 360);
+    // The desktop entry finds its window by the class it names.
+    const std::string entry = read_file(DESKTOP_ENTRY);
+    const std::string key = "\nStartupWMClass=";
+    const std::size_t at = entry.find(key);
+    ASSERT_NE(at, std::string::npos) << DESKTOP_ENTRY;
+    const std::string wm_class = entry.substr(at + key.size(), entry.find('\n', at + 1) - at - key.size());
+    EXPECT_EQ(window_class(display, session.window()), wm_class);
+    EXPECT_EQ(wm_class, "org.multigrid.Explorer") << "the application id";
 
     FrameReport frame;
     ASSERT_TRUE(session.wait_for_settled_frame(FRAME_TIME_LIMIT, frame, error)) << error;

@@ -2,6 +2,7 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -322,4 +323,16 @@ bool has_keyboard(Display *display, XWindow window)
         focus = parent;
     }
     return false;
+}
+
+std::string window_class(Display *display, XWindow window)
+{
+    XClassHint hint{};
+    if (XGetClassHint(display, window, &hint) == 0) {
+        return "";
+    }
+    const std::string name = hint.res_class != nullptr ? hint.res_class : "";
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return name;
 }

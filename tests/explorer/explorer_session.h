@@ -108,6 +108,9 @@ void type_text(Display *display, const std::string &text);
 // manager a new window takes the keyboard only when it asks for it.
 bool has_keyboard(Display *display, XWindow window);
 
+// The window's X11 class (WM_CLASS, its second part), or "".
+std::string window_class(Display *display, XWindow window);
+
 // The environment that runs GTK headless, the same on every machine.
 std::vector<std::string> headless_gtk_environment(const std::string &display);
 
