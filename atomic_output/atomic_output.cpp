@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -92,6 +93,67 @@ class SignalsHeld {
     sigset_t previous;
 };
 
+} // namespace
+
+// The stream writes through here so that the first failed write's reason is kept: by the time a
+// program looks, errno belongs to something else (or to another thread, the one that wrote).
+struct OutputSink {
+    int descriptor;
+    std::atomic<int> first_error{0};
+};
+
+namespace {
+
+ssize_t sink_write(void *cookie, const char *data, size_t size)
+{
+    auto *sink = static_cast<OutputSink *>(cookie);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t written = write(sink->descriptor, data + done, size - done);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            const int reason = written < 0 ? errno : EIO;
+            int none = 0;
+            sink->first_error.compare_exchange_strong(none, reason);
+            errno = reason;
+            // Fewer bytes than asked marks the stream failed; glibc takes -1 for a count.
+            return static_cast<ssize_t>(done);
+        }
+        done += static_cast<size_t>(written);
+    }
+    return static_cast<ssize_t>(size);
+}
+
+int sink_close(void *cookie)
+{
+    auto *sink = static_cast<OutputSink *>(cookie);
+    const int status = close(sink->descriptor);
+    delete sink;
+    return status;
+}
+
+// A stream over descriptor (which it then owns); on failure the descriptor is closed.
+bool attach_stream(int descriptor, OutputFile &file)
+{
+    auto *sink = new (std::nothrow) OutputSink{descriptor};
+    cookie_io_functions_t functions = {};
+    functions.write = sink_write;
+    functions.close = sink_close;
+    file.stream = sink == nullptr ? nullptr : fopencookie(sink, "wb", functions);
+    if (file.stream == nullptr) {
+        const int reason = sink == nullptr ? ENOMEM : errno;
+        delete sink;
+        close(descriptor);
+        errno = reason;
+        return false;
+    }
+    file.sink = sink;
+    file.descriptor = descriptor;
+    return true;
+}
+
 // Files are created by mkstemp with mode 0600; the finished file gets the mode any other new file
 // of the user would get.
 mode_t creation_mode()
@@ -123,14 +185,7 @@ bool open_unnamed(const char *folder, OutputFile &file)
     if (descriptor < 0) {
         return false;
     }
-    file.stream = fdopen(descriptor, "wb");
-    if (file.stream == nullptr) {
-        const int reason = errno;
-        close(descriptor);
-        errno = reason;
-        return false;
-    }
-    return true;
+    return attach_stream(descriptor, file);
 }
 
 bool open_hidden(OutputFile &file)
@@ -152,10 +207,8 @@ bool open_hidden(OutputFile &file)
     temporary_pending[slot] = 1;
     file.pending_slot = slot;
     fchmod(descriptor, creation_mode());
-    file.stream = fdopen(descriptor, "wb");
-    if (file.stream == nullptr) {
+    if (!attach_stream(descriptor, file)) {
         const int reason = errno;
-        close(descriptor);
         remove_hidden_temporary(file);
         errno = reason;
         return false;
@@ -203,6 +256,9 @@ bool open_prepared(TemporaryKind kind, const char *folder, OutputFile &file)
 void start_record(TemporaryKind kind, OutputFile &file)
 {
     file.stream = nullptr;
+    file.sink = nullptr;
+    file.descriptor = -1;
+    file.finished = false;
     file.kind = kind;
     file.pending_slot = -1;
     file.error[0] = '\0';
@@ -279,30 +335,43 @@ bool open_output_path(const char *path, OutputFile &file)
     return false;
 }
 
-bool commit_output(OutputFile &file)
+bool output_failed(const OutputFile &file)
+{
+    return file.sink != nullptr && file.sink->first_error.load() != 0;
+}
+
+bool finish_output(OutputFile &file)
 {
     if (file.stream == nullptr) {
         set_output_error(file, file.final_path, "not open");
         return false;
     }
-    // A write error may have happened long before: ferror keeps it, and a failed final flush (a
-    // full disk) shows up in fflush. The descriptor stays open until the file has its name: an
-    // unnamed file is linked in through it.
-    const bool write_failed = std::ferror(file.stream) != 0;
-    int saved_errno = errno;
-    const bool flush_failed = !write_failed && std::fflush(file.stream) != 0;
-    if (flush_failed) {
-        saved_errno = errno;
+    if (file.finished) {
+        return true;
     }
+    // A write error may have happened long before: ferror keeps it, the sink its reason; a failed
+    // final flush (a full disk) shows up in fflush.
+    if (std::fflush(file.stream) != 0 || std::ferror(file.stream) != 0) {
+        const int reason = file.sink->first_error.load();
+        set_output_error(file, file.final_path, reason != 0 ? std::strerror(reason) : "write error");
+        discard_output(file);
+        return false;
+    }
+    file.finished = true;
+    return true;
+}
+
+bool commit_output(OutputFile &file)
+{
+    if (!finish_output(file)) {
+        return false;
+    }
+    // The descriptor stays open until the file has its name: an unnamed file is linked in through it.
     const SignalsHeld held;
-    bool named = false;
-    if (!write_failed && !flush_failed) {
-        named = file.kind == TemporaryKind::unnamed ? link_unnamed(fileno(file.stream), file)
-                                                    : std::rename(file.temporary_path, file.final_path) == 0;
-        if (!named) {
-            saved_errno = errno;
-        }
-    }
+    const bool named = file.kind == TemporaryKind::unnamed
+                           ? link_unnamed(file.descriptor, file)
+                           : std::rename(file.temporary_path, file.final_path) == 0;
+    const int saved_errno = errno;
     if (file.kind == TemporaryKind::hidden_name) {
         if (named) {
             // Renamed: the temporary name is gone, and must not be removed again.
@@ -314,9 +383,11 @@ bool commit_output(OutputFile &file)
     }
     std::fclose(file.stream);
     file.stream = nullptr;
+    file.sink = nullptr;
+    file.descriptor = -1;
+    file.finished = false;
     if (!named) {
-        set_output_error(file, file.final_path,
-                         saved_errno != 0 ? std::strerror(saved_errno) : "write error");
+        set_output_error(file, file.final_path, std::strerror(saved_errno));
         return false;
     }
     return true;
@@ -329,5 +400,8 @@ void discard_output(OutputFile &file)
         std::fclose(file.stream);
         file.stream = nullptr;
     }
+    file.sink = nullptr;
+    file.descriptor = -1;
+    file.finished = false;
     remove_hidden_temporary(file);
 }

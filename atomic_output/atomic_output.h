@@ -25,8 +25,13 @@ enum class TemporaryKind {
     hidden_name, // ".NAME.XXXXXX" beside the final name, removed on failure and on a signal
 };
 
+struct OutputSink; // behind the stream: the descriptor and the first write error
+
 struct OutputFile {
     std::FILE *stream = nullptr;
+    OutputSink *sink = nullptr; // while the stream is open
+    int descriptor = -1;        // the stream's file (the unnamed kind is linked in through it)
+    bool finished = false;      // every byte written (finish_output); not yet named
     TemporaryKind kind = TemporaryKind::unnamed;
     int pending_slot = -1;         // while a hidden temporary file exists: where the handler finds it
     char temporary_path[PATH_MAX]; // hidden_name only
@@ -50,8 +55,18 @@ bool open_output_as(TemporaryKind kind, const char *folder, const char *file_nam
 // the path as given.
 bool open_output_path(const char *path, OutputFile &file);
 
-// Closes the stream and gives the file its final name; on any failure (including an earlier write
-// error on the stream) removes the temporary file, fills file.error and returns false.
+// Writes out what the stream still holds and checks that every byte reached the file, without naming
+// it: a program writing several files finishes them all before it names any, so a failure (a full
+// disk, a file size limit) leaves every existing file as it was. On failure removes the temporary
+// file, fills file.error with the first write error's reason ("No space left on device", "File too
+// large"), not whatever errno says later, and returns false.
+bool finish_output(OutputFile &file);
+
+// Whether a write to the stream has failed so far (any thread may ask; a writer stops its work).
+bool output_failed(const OutputFile &file);
+
+// finish_output if not done yet, then closes the stream and gives the file its final name; on any
+// failure removes the temporary file, fills file.error and returns false.
 bool commit_output(OutputFile &file);
 
 // Closes the stream and removes the temporary file. Safe on a record never opened, or committed or

@@ -309,7 +309,11 @@ RenderResult write_picture(const TilingParameters &parameters, const DrawOptions
     }
     written = format->write(picture.stream, job);
     if (!written.failure.empty()) {
-        // A writer of its own files names the file it could not write.
+        // A failed write is the reason when there is one; a writer of its own files names the file
+        // it could not write.
+        if (picture.stream != nullptr && !finish_output(picture)) {
+            return fail(1, picture.error);
+        }
         return fail(1, format->own_files ? written.failure
                                          : "cannot write " + parameters.output + ": " + written.failure);
     }
@@ -331,6 +335,13 @@ RenderResult write_picture(const TilingParameters &parameters, const DrawOptions
         if (write_summary(summary.stream, parameters, summary_job, written.report).cancelled || cancelled()) {
             return fail(130, "interrupted");
         }
+    }
+    // Every file is written out before any is named, so a failed write replaces nothing.
+    if (picture.stream != nullptr && !finish_output(picture)) {
+        return fail(1, picture.error);
+    }
+    if (summary.stream != nullptr && !finish_output(summary)) {
+        return fail(1, summary.error);
     }
     if (!format->own_files && !commit_output(picture)) {
         return fail(1, picture.error);

@@ -3,8 +3,10 @@
 #include "explorer_app.h"
 #include "picture_output.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -23,7 +25,16 @@ int main(int argc, char **argv)
     tiling::TilingParameters parameters;
     const explorer::ParseOutcome parsed = explorer::parse_command_line(argc, argv, parameters);
     if (parsed.status >= 0) {
-        std::fputs(parsed.message.c_str(), parsed.to_standard_output ? stdout : stderr);
+        std::FILE *stream = parsed.to_standard_output ? stdout : stderr;
+        errno = 0;
+        // Help or version text that cannot be written (a full disk, a closed pipe) is an error.
+        if ((std::fputs(parsed.message.c_str(), stream) < 0 || std::fflush(stream) != 0) &&
+            stream == stdout) {
+            const int reason = errno;
+            std::fprintf(stderr, "multigrid_explorer: cannot write standard output: %s\n",
+                         reason != 0 ? std::strerror(reason) : "write error");
+            return 1;
+        }
         return parsed.status;
     }
     if (!gtk_init_check()) {

@@ -1,6 +1,7 @@
 // multigrid_render: a picture of any multigrid's rhombus tiling as a PNG, SVG or PDF file, with an
 // optional JSON summary. Exit status 0 written, 1 a file could not be written (or --strict on a
-// singular grid), 2 a usage error, 130 interrupted (no file left behind).
+// singular grid), 2 a usage error, 130 interrupted by SIGINT, SIGTERM, SIGHUP or SIGQUIT (no file
+// left behind).
 #include "multigrid_version.h"
 #include "tiling_draw.h"
 #include "tiling_params.h"
@@ -8,9 +9,10 @@
 #include <CLI/CLI.hpp>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <iostream>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -24,13 +26,35 @@ extern "C" void on_signal(int)
     interrupted.store(true);
 }
 
+// Every termination signal a user or a session can send stops the work and ends the run through the
+// same tidy path (status 130, no file left). A signal ignored when the program starts (the SIGINT and
+// SIGQUIT of a background job) stays ignored. SIGXFSZ is ignored: beyond a file size limit a write
+// fails with EFBIG and the run reports it like any write error.
 void catch_signals()
 {
     struct sigaction action = {};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        struct sigaction current;
+        if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+            sigaction(signal_number, &action, nullptr);
+        }
+    }
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+// Help and version text on standard output; a failed write (a full disk, a closed pipe) is an error.
+int print_to_standard_output(const std::string &text)
+{
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+        const int reason = errno;
+        std::fprintf(stderr, "multigrid_render: cannot write standard output: %s\n",
+                     reason != 0 ? std::strerror(reason) : "write error");
+        return 1;
+    }
+    return 0;
 }
 
 std::string help_footer()
@@ -112,11 +136,9 @@ int main(int argc, char **argv)
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &) {
-        std::cout << app.help();
-        return 0;
+        return print_to_standard_output(app.help());
     } catch (const CLI::CallForVersion &) {
-        std::cout << VERSION << "\n";
-        return 0;
+        return print_to_standard_output(std::string(VERSION) + "\n");
     } catch (const CLI::ParseError &error) {
         std::string message = error.what();
         for (char &c : message) {

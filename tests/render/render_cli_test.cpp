@@ -173,17 +173,146 @@ TEST(RenderCommandLine, PresetsDrawAndLaterOptionsOverrideThem)
     EXPECT_EQ(svg.find("0.12,0.31"), std::string::npos);
 }
 
+// Help and version text that cannot be written is an error, as any other failed write.
+TEST(RenderCommandLine, HelpAndVersionIntoAFullStandardOutputFail)
+{
+    std::string folder = fresh_folder("help-full");
+    for (const char *option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        RenderRun run = run_render_set_up({option}, folder, {}, "/dev/full");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "multigrid_render: cannot write standard output: No space left on device\n");
+    }
+    EXPECT_TRUE(folder_names(folder).empty());
+}
+
+// The files of a run are written out before any is named: a summary that cannot be written leaves
+// the picture already there as it was, and the message gives the write's own reason. A file size
+// limit (whose signal the program must not die of) fails the summary, which is larger than the picture.
+TEST(RenderWriteFailure, AFailedSummaryLeavesTheExistingPictureAsItWas)
+{
+    const std::string old_picture = "the picture of an earlier run";
+    for (bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed files" : "hidden names");
+        std::string folder = fresh_folder("summary-fails");
+        std::FILE *stream = std::fopen((folder + "/a.png").c_str(), "wb");
+        std::fputs(old_picture.c_str(), stream);
+        std::fclose(stream);
+        ChildSetup setup;
+        setup.file_size_limit = 8192; // the picture takes about 1.8 KB, the summary about 20 KB
+        setup.keep_file_size_signal = true;
+        setup.no_unnamed_files = !unnamed;
+        RenderRun run = run_render_set_up(
+            {"--families", "256", "--lines", "1", "--edge", "0.5", "--summary", "s.json", "-o", "a.png"},
+            folder, setup);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "multigrid_render: cannot write s.json: File too large\n");
+        EXPECT_TRUE(read_text(folder + "/a.png") == old_picture) << "the earlier picture was replaced";
+        EXPECT_EQ(folder_names(folder), std::vector<std::string>{"a.png"});
+    }
+}
+
+// Every writer, on either kind of temporary file, beyond a file size limit: status 1, the real reason
+// (not a later errno of another thread) and nothing left.
+TEST(RenderWriteFailure, AFileSizeLimitIsAWriteErrorWithItsReason)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"--preset", "penrose", "--size", "3000x3000", "--edge", "4", "-o", "a.png"},
+        {"--preset", "penrose", "--lines", "40", "-o", "a.svg"},
+        {"--preset", "penrose", "--lines", "40", "-o", "a.pdf"},
+        {"--preset", "penrose", "--lines", "40", "--cut", "-o", "a.svg"},
+        {"--families", "256", "--lines", "1", "--edge", "0.5", "--summary", "s.json", "-o", "a.png"},
+    };
+    for (bool unnamed : {true, false}) {
+        for (const std::vector<std::string> &arguments : cases) {
+            // The summary is the larger file, and fails first.
+            const std::string &name = arguments.back() == "a.png" && arguments.size() > 4 &&
+                                              arguments[arguments.size() - 4] == "--summary"
+                                          ? arguments[arguments.size() - 3]
+                                          : arguments.back();
+            SCOPED_TRACE(arguments.back() + (unnamed ? ", unnamed files" : ", hidden names"));
+            std::string folder = fresh_folder("file-size-limit");
+            ChildSetup setup;
+            setup.file_size_limit = 8192;
+            setup.keep_file_size_signal = true;
+            setup.no_unnamed_files = !unnamed;
+            RenderRun run = run_render_set_up(arguments, folder, setup);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, "multigrid_render: cannot write " + name + ": File too large\n");
+            EXPECT_TRUE(folder_names(folder).empty());
+        }
+    }
+}
+
+// A file system that fills up. Each run gets a tmpfs of 16 KiB of its own
+// (a mount namespace, so it needs root); the files on it vanish with the run, the picture beside it
+// stays.
+TEST(RenderWriteFailure, AFullFileSystemIsNamedAsSuch)
+{
+    if (!small_file_systems_possible()) {
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    }
+    const std::vector<std::vector<std::string>> cases = {
+        {"--preset", "penrose", "--size", "3000x3000", "--edge", "4", "-o", "tiny/a.png"},
+        {"--preset", "penrose", "--lines", "40", "-o", "tiny/a.svg"},
+        {"--preset", "penrose", "--lines", "40", "-o", "tiny/a.pdf"},
+        {"--families", "256", "--lines", "2", "--edge", "0.5", "--summary", "tiny/s.json", "-o", "a.png"},
+    };
+    const std::string old_picture = "the picture of an earlier run";
+    for (const std::vector<std::string> &arguments : cases) {
+        SCOPED_TRACE(arguments.back());
+        std::string folder = fresh_folder("full-file-system");
+        std::filesystem::create_directories(folder + "/tiny");
+        std::FILE *stream = std::fopen((folder + "/a.png").c_str(), "wb");
+        std::fputs(old_picture.c_str(), stream);
+        std::fclose(stream);
+        ChildSetup setup;
+        setup.small_file_system = "tiny";
+        setup.small_file_system_bytes = 16 * 1024;
+        RenderRun run = run_render_set_up(arguments, folder, setup);
+        const std::string &name =
+            arguments.back() == "a.png" ? arguments[arguments.size() - 3] : arguments.back();
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "multigrid_render: cannot write " + name + ": No space left on device\n");
+        EXPECT_TRUE(read_text(folder + "/a.png") == old_picture) << "the earlier picture was replaced";
+        EXPECT_EQ(folder_names(folder), (std::vector<std::string>{"a.png", "tiny"}));
+    }
+}
+
+// A termination signal at a moment the program itself reports (its progress bar, on a terminal)
+// stops the work: status 130, one line, no file of either kind left, soon after the signal. The
+// moments are spread over the runs.
 TEST(RenderInterrupt, SignalStopsTheWorkAndLeavesNoFile)
 {
-    for (int signal_number : {SIGINT, SIGTERM}) {
-        std::string folder = fresh_folder("interrupt");
-        RenderRun run =
-            run_render({"--preset", "penrose", "--size", "16000x16000", "--edge", "4", "--threads", "2",
-                        "--summary", "s.json", "-o", "big.png"},
-                       folder, std::chrono::seconds(60), signal_number, std::chrono::milliseconds(300));
-        EXPECT_EQ(run.status, 130) << run.err;
-        EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
-        EXPECT_TRUE(folder_names(folder).empty());
+    const std::vector<std::vector<std::string>> runs = {
+        {"--preset", "penrose", "--size", "16000x16000", "--edge", "4", "--threads", "2", "--summary",
+         "s.json", "-o", "big.png"},
+        {"--preset", "penrose", "--size", "6000x6000", "--edge", "4", "-o", "big.png"},
+        {"--preset", "penrose", "--lines", "800", "--edge", "0.5", "-o", "big.svg"},
+        {"--preset", "penrose", "--lines", "1000", "--edge", "0.5", "--summary", "s.json", "-o", "big.svg"},
+    };
+    constexpr double PROMPTLY = 2.0; // seconds; a signal used to wait for seconds of sorting
+    int moment = 0;
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        for (bool unnamed : {true, false}) {
+            for (const std::vector<std::string> &arguments : runs) {
+                const int percent = (moment++ * 37) % 95;
+                SCOPED_TRACE(std::string(strsignal(signal_number)) + " at " + std::to_string(percent) +
+                             "% of " + arguments.back() + (arguments.size() > 10 ? " with its summary" : "") +
+                             (unnamed ? ", unnamed files" : ", hidden names"));
+                std::string folder = fresh_folder("interrupt");
+                ChildSetup setup;
+                setup.no_unnamed_files = !unnamed;
+                InterruptedRun interrupted =
+                    interrupt_render(arguments, folder, signal_number, percent, setup);
+                EXPECT_TRUE(interrupted.signalled) << interrupted.run.err;
+                EXPECT_EQ(interrupted.run.status, 130) << interrupted.run.err;
+                EXPECT_NE(interrupted.run.err.find("multigrid_render: interrupted"), std::string::npos)
+                    << interrupted.run.err;
+                EXPECT_LT(interrupted.seconds_to_end, PROMPTLY);
+                EXPECT_TRUE(folder_names(folder).empty());
+            }
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 // Starts multigrid_render as a child process in a folder of its own and collects what it printed.
 #pragma once
 
+#include "support/process.h"
+
 #include <chrono>
 #include <csignal>
 #include <string>
@@ -31,3 +33,18 @@ RenderRun run_render_until_file(const std::vector<std::string> &arguments, const
                                 std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 std::string read_text(const std::string &path);
+
+// Runs the program in folder with the child set up as given (limits, no unnamed files, a small file
+// system of its own); standard output goes to output_path when one is given (such as /dev/full).
+RenderRun run_render_set_up(const std::vector<std::string> &arguments, const std::string &folder,
+                            ChildSetup setup, const std::string &output_path = "");
+
+// A run interrupted once its progress bar (standard error on a pseudo-terminal) shows percent or
+// more: what it printed, its status, and the seconds from the signal to its end.
+struct InterruptedRun {
+    RenderRun run;
+    bool signalled = false; // the progress reached percent and the signal was sent
+    double seconds_to_end = 0;
+};
+InterruptedRun interrupt_render(const std::vector<std::string> &arguments, const std::string &folder,
+                                int signal_number, int percent, ChildSetup setup = {});

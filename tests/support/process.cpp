@@ -1,15 +1,23 @@
 #include "support/process.h"
 
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstddef>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -67,6 +75,65 @@ std::vector<char *> c_strings(const std::vector<std::string> &strings)
     _exit(127);
 }
 
+#if defined(__x86_64__)
+#define SECCOMP_ARCHITECTURE AUDIT_ARCH_X86_64
+#elif defined(__aarch64__)
+#define SECCOMP_ARCHITECTURE AUDIT_ARCH_AARCH64
+#endif
+
+// A seccomp filter under which open and openat with O_TMPFILE fail with EOPNOTSUPP, as they do on a
+// file system without unnamed files; every other call goes through. False where it cannot be set.
+bool refuse_unnamed_files()
+{
+#ifndef SECCOMP_ARCHITECTURE
+    errno = ENOSYS;
+    return false;
+#else
+#ifdef __NR_open
+    constexpr unsigned OPEN_CALL = __NR_open;
+#else
+    constexpr unsigned OPEN_CALL = 0xffffffff; // no such call here: never matches
+#endif
+    constexpr unsigned TMPFILE_BIT = O_TMPFILE & ~O_DIRECTORY;
+    constexpr unsigned ARGS = offsetof(seccomp_data, args);
+    constexpr auto low_half_of = [](unsigned argument) { return ARGS + 8 * argument; };
+    // Jump offsets count the instructions skipped after the jump.
+    sock_filter program[] = {
+        /* 0 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        /* 1 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SECCOMP_ARCHITECTURE, 1, 0),
+        /* 2 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        /* 3 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        /* 4 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 1, 0),
+        /* 5 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, OPEN_CALL, 2, 5),
+        /* 6 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, low_half_of(2)), // openat's flags
+        /* 7 */ BPF_STMT(BPF_JMP | BPF_JA, 1),
+        /* 8 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, low_half_of(1)), // open's flags
+        /* 9 */ BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, TMPFILE_BIT, 0, 1),
+        /* 10 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
+        /* 11 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog filter = {.len = static_cast<unsigned short>(sizeof program / sizeof program[0]),
+                               .filter = program};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+#endif
+}
+
+// A tmpfs of bytes on folder, seen by this process and its children only.
+bool mount_small_file_system(const char *folder, long bytes)
+{
+    char options[64];
+    std::snprintf(options, sizeof options, "size=%ld", bytes);
+    return unshare(CLONE_NEWNS) == 0 && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("tmpfs", folder, "tmpfs", 0, options) == 0;
+}
+
+bool set_limit(int resource, long bytes)
+{
+    const rlimit limit{.rlim_cur = static_cast<rlim_t>(bytes), .rlim_max = static_cast<rlim_t>(bytes)};
+    return bytes < 0 || setrlimit(resource, &limit) == 0;
+}
+
 // The exec failure travels back through a close-on-exec pipe: an empty read means exec worked.
 bool exec_succeeded(int error_pipe, const std::string &program, std::string &error)
 {
@@ -98,9 +165,23 @@ bool ChildProcess::start(const std::vector<std::string> &argv, const std::vector
 
 bool ChildProcess::start_in_terminal(const std::vector<std::string> &argv,
                                      const std::vector<std::string> &environment, int &terminal,
-                                     std::string &error)
+                                     std::string &error, const ChildSetup &setup)
 {
-    return launch(argv, environment, nullptr, ChildSetup{}, &terminal, error);
+    return launch(argv, environment, nullptr, setup, &terminal, error);
+}
+
+bool small_file_systems_possible()
+{
+    // Mounting takes CAP_SYS_ADMIN; a child that tries without it would only fail to start.
+    if (geteuid() != 0) {
+        return false;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(unshare(CLONE_NEWNS) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool ChildProcess::launch(const std::vector<std::string> &argv, const std::vector<std::string> &environment,
@@ -138,11 +219,28 @@ bool ChildProcess::launch(const std::vector<std::string> &argv, const std::vecto
         if (setup.file_size_limit >= 0) {
             const rlimit limit{.rlim_cur = static_cast<rlim_t>(setup.file_size_limit),
                                .rlim_max = static_cast<rlim_t>(setup.file_size_limit)};
-            signal(SIGXFSZ, SIG_IGN);
+            if (!setup.keep_file_size_signal) {
+                signal(SIGXFSZ, SIG_IGN);
+            }
             setrlimit(RLIMIT_FSIZE, &limit);
         }
         for (const int signal_number : setup.ignored_signals) {
             signal(signal_number, SIG_IGN);
+        }
+        // A failed set-up travels back as the exec failure does, so start() names it.
+        const auto fail = [&error_pipe](int code) {
+            [[maybe_unused]] ssize_t written = write(error_pipe[1], &code, sizeof code);
+            _exit(127);
+        };
+        if (!setup.small_file_system.empty() &&
+            !mount_small_file_system(setup.small_file_system.c_str(), setup.small_file_system_bytes)) {
+            fail(errno);
+        }
+        if (setup.no_unnamed_files && !refuse_unnamed_files()) {
+            fail(errno);
+        }
+        if (!set_limit(RLIMIT_STACK, setup.stack_limit) || !set_limit(RLIMIT_AS, setup.address_space_limit)) {
+            fail(errno);
         }
         become(args.data(), env.data(), parent, error_pipe[1]);
     }

@@ -25,8 +25,20 @@ struct ChildStreams {
 struct ChildSetup {
     std::string working_folder; // empty: the test's own
     long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, -1 for none; SIGXFSZ is ignored so writes fail
+    bool keep_file_size_signal = false; // leave SIGXFSZ as it is: the program must handle it itself
     std::vector<int> ignored_signals{}; // ignored from the start, as a script's background job inherits them
+    long address_space_limit = -1;      // RLIMIT_AS in bytes, -1 for none: allocations and threads fail
+    long stack_limit = -1;              // RLIMIT_STACK in bytes (a new thread's stack size), -1 for none
+    // Opening a file unnamed (O_TMPFILE) fails, as on a file system without unnamed files.
+    bool no_unnamed_files = false;
+    // A folder (relative to working_folder) on a tmpfs of this many bytes, in a mount namespace of the
+    // child's own; needs root (start fails with the reason otherwise) and vanishes with the child.
+    std::string small_file_system{};
+    long small_file_system_bytes = 0;
 };
+
+// Whether this process may give a child a small file system of its own (ChildSetup).
+bool small_file_systems_possible();
 
 class ChildProcess {
   public:
@@ -40,7 +52,7 @@ class ChildProcess {
                const ChildStreams &streams, std::string &error, const ChildSetup &setup = {});
     // Standard input, output and error on a new pseudo-terminal; terminal is its controlling side.
     bool start_in_terminal(const std::vector<std::string> &argv, const std::vector<std::string> &environment,
-                           int &terminal, std::string &error);
+                           int &terminal, std::string &error, const ChildSetup &setup = {});
 
     pid_t pid() const
     {
