@@ -37,8 +37,7 @@ std::string check_multigrid(const Multigrid &grid)
             out << "direction " << k << " is " << grid.directions[k];
             return out.str();
         }
-        // Beyond this the offset's own rounding is coarser than the 1e-9 promised for positions.
-        if (!std::isfinite(grid.offsets[k]) || std::abs(grid.offsets[k]) > 1e6) {
+        if (!std::isfinite(grid.offsets[k]) || std::abs(grid.offsets[k]) > MAX_OFFSET) {
             out << "offset " << k << " is " << grid.offsets[k];
             return out.str();
         }

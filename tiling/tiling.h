@@ -50,6 +50,8 @@ constexpr int MAX_FAMILIES = 256;
 constexpr double MIN_DIRECTION_SINE = 1e-6;
 // Lines passing this close to a crossing (edge units) make it a reported singular point.
 constexpr double SINGULAR_DISTANCE = 1e-9;
+// Offsets beyond this in size: their own rounding is coarser than the 1e-9 promised for positions.
+constexpr double MAX_OFFSET = 1e6;
 
 struct Vec2 {
     double x;

@@ -225,10 +225,10 @@ std::string check_request(const TilingParameters &parameters)
             }
         }
         if (parameters.cut != CutMode::none && output_format(out, CutMode::none) != nullptr) {
-            return "-o " + out + ": --cut " + cut_mode_name(parameters.cut) + " writes " +
+            return "-o " + shown_text(out) + ": --cut " + cut_mode_name(parameters.cut) + " writes " +
                    (suffixes.empty() ? std::string("nothing yet") : word_list(suffixes));
         }
-        return "-o " + out + ": expected a name ending in " + word_list(suffixes);
+        return "-o " + shown_text(out) + ": expected a name ending in " + word_list(suffixes);
     }
     PreparedGrid grid = prepare_grid(make_multigrid(parameters));
     Region region = make_region(parameters);

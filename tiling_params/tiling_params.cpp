@@ -1,5 +1,7 @@
 #include "tiling_params.h"
 
+#include "option_values.h"
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -176,6 +178,70 @@ std::string non_finite(const char *option, const std::vector<double> &values)
     return "";
 }
 
+// Every numeric option's range, in one place: its reading checks it and its message names it.
+constexpr ValueRange FAMILIES_RANGE = {"--families", MIN_FAMILIES, MAX_FAMILIES, ""};
+constexpr ValueRange DIRECTIONS_RANGE = {"--directions", -MAX_DEGREES, MAX_DEGREES, "degrees"};
+constexpr ValueRange OFFSETS_RANGE = {"--offsets", -MAX_OFFSET, MAX_OFFSET, ""};
+constexpr ValueRange LINES_RANGE = {"--lines", 1, static_cast<double>(MAX_LINES), ""};
+constexpr ValueRange DPI_RANGE = {"--dpi", MIN_DPI, MAX_DPI, "pixels per inch"};
+constexpr ValueRange CENTRE_RANGE = {"--centre", -MAX_CENTRE, MAX_CENTRE, "edges"};
+constexpr ValueRange ROTATE_RANGE = {"--rotate", -MAX_DEGREES, MAX_DEGREES, "degrees"};
+constexpr ValueRange STROKE_RANGE = {"--stroke", MIN_STROKE, MAX_STROKE, "pixels"};
+constexpr ValueRange THREADS_RANGE = {"--threads", 0, MAX_THREADS, ""};
+
+// A refused value ends the parse with its one-line message (a usage error).
+void refuse(const std::string &message)
+{
+    if (!message.empty()) {
+        throw CLI::ValidationError(message);
+    }
+}
+
+// Options that take several words ("--offsets 0.1 0.2") read them as one comma-separated list.
+std::string joined(const std::vector<std::string> &words)
+{
+    std::string text;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        text += (i == 0 ? "" : ",") + words[i];
+    }
+    return text;
+}
+
+CLI::Option *add_real(CLI::App &app, const ValueRange &range, double &value, const std::string &help)
+{
+    return app
+        .add_option_function<std::string>(
+            range.option,
+            [&range, &value](const std::string &text) { refuse(read_real(range, text, value)); }, help)
+        ->type_name("X");
+}
+
+template <typename Whole>
+CLI::Option *add_whole(CLI::App &app, const ValueRange &range, Whole &value, const std::string &help)
+{
+    return app
+        .add_option_function<std::string>(
+            range.option,
+            [&range, &value](const std::string &text) {
+                std::int64_t read = 0;
+                refuse(read_whole(range, text, read));
+                value = static_cast<Whole>(read);
+            },
+            help)
+        ->type_name("N");
+}
+
+CLI::Option *add_real_list(CLI::App &app, const ValueRange &range, std::size_t count,
+                           std::vector<double> &values, const std::string &help)
+{
+    return app.add_option_function<std::vector<std::string>>(
+        range.option,
+        [&range, count, &values](const std::vector<std::string> &words) {
+            refuse(read_real_list(range, joined(words), count, values));
+        },
+        help);
+}
+
 } // namespace
 
 const ColourModeInfo &colour_mode_info(ColourMode mode)
@@ -245,22 +311,29 @@ void add_tiling_options(CLI::App &app, TilingParameters &parameters)
     app.add_option("--preset", parameters.preset,
                    "apply a preset (listed below) first; other options override it")
         ->type_name("NAME");
-    app.add_option("--families", parameters.families, "number of line families N (3 to 256; default 5)");
-    app.add_option("--directions", parameters.directions_degrees, "N directions in degrees (default k*180/N)")
-        ->delimiter(',')
+    add_whole(app, FAMILIES_RANGE, parameters.families, "number of line families N (3 to 256; default 5)");
+    add_real_list(app, DIRECTIONS_RANGE, 0, parameters.directions_degrees,
+                  "N directions in degrees (default k*180/N)")
         ->type_name("A0,A1,..");
-    app.add_option("--offsets", parameters.offsets,
-                   "one offset for every family or one per family (default frac(0.1 + k*0.618...))")
-        ->delimiter(',')
+    add_real_list(app, OFFSETS_RANGE, 0, parameters.offsets,
+                  "one offset for every family or one per family (default frac(0.1 + k*0.618...))")
         ->type_name("G|G0,G1,..");
-    app.add_option("--random-offsets", parameters.random_offsets_seed,
-                   "offsets drawn uniformly from [0, 1) by a generator with this seed");
-    app.add_option("--lines", parameters.lines, "the complete patch of L lines per family (1 to 1000000)");
+    app.add_option_function<std::string>(
+           "--random-offsets",
+           [&parameters](const std::string &text) {
+               std::uint64_t seed = 0;
+               refuse(read_seed("--random-offsets", text, seed));
+               parameters.random_offsets_seed = seed;
+           },
+           "offsets drawn uniformly from [0, 1) by a generator with this seed")
+        ->type_name("SEED");
+    add_whole(app, LINES_RANGE, parameters.lines, "the complete patch of L lines per family (1 to 1000000)")
+        ->type_name("L");
     app.add_option_function<std::string>(
            "--size",
            [&parameters](const std::string &text) {
                if (!parse_size(text, parameters.width_asked, parameters.height_asked)) {
-                   throw CLI::ValidationError("--size " + text +
+                   throw CLI::ValidationError("--size " + shown_text(text) +
                                               ": expected WIDTHxHEIGHT, e.g. 800x600 or 600x400mm");
                }
            },
@@ -271,25 +344,25 @@ void add_tiling_options(CLI::App &app, TilingParameters &parameters)
            "--edge",
            [&parameters](const std::string &text) {
                if (!parse_length(text, parameters.edge_asked)) {
-                   throw CLI::ValidationError("--edge " + text +
+                   throw CLI::ValidationError("--edge " + shown_text(text) +
                                               ": expected a length: 20, 20px, 25mm, 2.5cm or 1in");
                }
            },
            "rhombus edge: pixels (default 20; 0.5 to 10000) or a length: 25mm, 2.5cm, 1in")
         ->type_name("LENGTH");
-    app.add_option("--dpi", parameters.dpi, "pixels per inch relating lengths to pixels (default 96)");
-    app.add_option_function<std::vector<double>>(
+    add_real(app, DPI_RANGE, parameters.dpi, "pixels per inch relating lengths to pixels (default 96)")
+        ->type_name("DPI");
+    app.add_option_function<std::vector<std::string>>(
            "--centre",
-           [&parameters](const std::vector<double> &values) {
-               if (values.size() != 2) {
-                   throw CLI::ValidationError("--centre: expected X,Y");
-               }
+           [&parameters](const std::vector<std::string> &words) {
+               std::vector<double> values;
+               refuse(read_real_list(CENTRE_RANGE, joined(words), 2, values));
                parameters.centre = {values[0], values[1]};
            },
            "tiling-plane point in the middle of a --size picture (edge units; default 0,0)")
-        ->delimiter(',')
         ->type_name("X,Y");
-    app.add_option("--rotate", parameters.rotate_degrees, "turn the picture counter-clockwise (degrees)");
+    add_real(app, ROTATE_RANGE, parameters.rotate_degrees, "turn the picture counter-clockwise (degrees)")
+        ->type_name("DEG");
     std::vector<std::string> mode_names;
     for (const ColourModeInfo &info : COLOUR_MODES) {
         mode_names.push_back(info.name + std::string(info.mode == DrawStyle().colour ? " (default)" : ""));
@@ -305,17 +378,17 @@ void add_tiling_options(CLI::App &app, TilingParameters &parameters)
                    }
                    names.emplace_back(info.name);
                }
-               throw CLI::ValidationError("--colour " + text + ": expected " + word_list(names));
+               throw CLI::ValidationError("--colour " + shown_text(text) + ": expected " + word_list(names));
            },
            word_list(mode_names))
         ->type_name("MODE");
     // The drawing library fills in the palettes' names (add_picture_options).
     app.add_option("--palette", parameters.style.palette, "the palette");
-    app.add_option_function<double>(
+    app.add_option_function<std::string>(
            "--stroke",
-           [&parameters](double width) {
+           [&parameters](const std::string &text) {
+               refuse(read_real(STROKE_RANGE, text, parameters.style.stroke_width));
                parameters.style.stroke = true;
-               parameters.style.stroke_width = width;
            },
            "stroke width in pixels (default 1; 0.05 to 100)")
         ->type_name("W");
@@ -326,7 +399,7 @@ void add_tiling_options(CLI::App &app, TilingParameters &parameters)
                name,
                [name, &colour](const std::string &text) {
                    if (!parse_colour(text, colour)) {
-                       throw CLI::ValidationError(std::string(name) + " " + text +
+                       throw CLI::ValidationError(std::string(name) + " " + shown_text(text) +
                                                   ": expected #rrggbb, black or white");
                    }
                },
@@ -344,7 +417,8 @@ void add_tiling_options(CLI::App &app, TilingParameters &parameters)
            [&parameters](const std::string &text) {
                const CutModeName *mode = find_cut_mode(text.empty() ? "edges" : text);
                if (mode == nullptr) {
-                   throw CLI::ValidationError("--cut " + text + ": expected edges, pieces, map or shapes");
+                   throw CLI::ValidationError("--cut " + shown_text(text) +
+                                              ": expected edges, pieces, map or shapes");
                }
                parameters.cut = mode->mode;
            },
@@ -358,7 +432,7 @@ void add_tiling_options(CLI::App &app, TilingParameters &parameters)
                name,
                [name, &length](const std::string &text) {
                    if (!parse_length(text, length)) {
-                       throw CLI::ValidationError(std::string(name) + " " + text +
+                       throw CLI::ValidationError(std::string(name) + " " + shown_text(text) +
                                                   ": expected a length: 2mm, 0.2cm, 0.1in or pixels");
                    }
                },
@@ -369,7 +443,7 @@ void add_tiling_options(CLI::App &app, TilingParameters &parameters)
            "--sheet",
            [&parameters](const std::string &text) {
                if (!parse_size(text, parameters.sheet_width, parameters.sheet_height)) {
-                   throw CLI::ValidationError("--sheet " + text +
+                   throw CLI::ValidationError("--sheet " + shown_text(text) +
                                               ": expected WIDTHxHEIGHT with a unit, e.g. 600x400mm");
                }
            },
@@ -380,7 +454,7 @@ void add_tiling_options(CLI::App &app, TilingParameters &parameters)
     length_option("--kerf", parameters.kerf,
                   "--cut pieces: the cut's width; each outline grows by half of it (default 0)");
     app.add_flag("--strict", parameters.strict, "fail (status 1) when the grid is singular");
-    app.add_option("--threads", parameters.threads, "worker threads (default 0: every core; up to 1024)");
+    add_whole(app, THREADS_RANGE, parameters.threads, "worker threads (default 0: every core; up to 1024)");
     app.add_flag("--quiet", parameters.quiet, "no progress bar");
 }
 
@@ -389,7 +463,7 @@ std::string finish_parameters(const CLI::App &app, TilingParameters &parameters)
     if (!parameters.preset.empty()) {
         const Preset *preset = find_preset(parameters.preset);
         if (preset == nullptr) {
-            return "--preset " + parameters.preset + ": unknown preset";
+            return "--preset " + shown_text(parameters.preset) + ": unknown preset";
         }
         if (app.count("--families") == 0) {
             parameters.families = preset->families;
@@ -401,20 +475,11 @@ std::string finish_parameters(const CLI::App &app, TilingParameters &parameters)
         }
         parameters.preset.clear();
     }
+    // Each number was checked against its range as it was read; what is left depends on several
+    // (a length's pixels on --dpi).
     int n = parameters.families;
-    if (n < MIN_FAMILIES || n > MAX_FAMILIES) {
-        return "--families " + std::to_string(n) + ": expected 3 to " + std::to_string(MAX_FAMILIES);
-    }
-    for (auto message :
-         {non_finite("--directions", parameters.directions_degrees),
-          non_finite("--offsets", parameters.offsets), non_finite("--edge", {parameters.edge_asked.value}),
-          non_finite("--dpi", {parameters.dpi}),
-          non_finite("--centre", {parameters.centre.x, parameters.centre.y}),
-          non_finite("--rotate", {parameters.rotate_degrees}),
-          non_finite("--stroke", {parameters.style.stroke_width})}) {
-        if (!message.empty()) {
-            return message;
-        }
+    if (std::string message = non_finite("--edge", {parameters.edge_asked.value}); !message.empty()) {
+        return message;
     }
     if (!parameters.directions_degrees.empty() &&
         static_cast<int>(parameters.directions_degrees.size()) != n) {
@@ -428,26 +493,15 @@ std::string finish_parameters(const CLI::App &app, TilingParameters &parameters)
         return "--random-offsets " + std::to_string(*parameters.random_offsets_seed) +
                ": --offsets given too";
     }
-    for (double offset : parameters.offsets) {
-        if (std::abs(offset) > 1e9) {
-            return "--offsets " + number_text(offset) + ": expected at most 1e9 in size";
-        }
-    }
     bool patch = app.count("--lines") > 0;
     bool size = app.count("--size") > 0;
     if (patch == size) {
         return patch ? "--lines " + std::to_string(parameters.lines) + ": --size given too"
                      : "expected --lines L or --size WxH";
     }
-    if (patch && (parameters.lines < 1 || parameters.lines > MAX_LINES)) {
-        return "--lines " + std::to_string(parameters.lines) + ": expected 1 to " + std::to_string(MAX_LINES);
-    }
     if (patch && app.count("--centre") > 0) {
         return "--centre " + number_text(parameters.centre.x) + "," + number_text(parameters.centre.y) +
                ": only with --size";
-    }
-    if (!(parameters.dpi >= MIN_DPI && parameters.dpi <= MAX_DPI)) {
-        return "--dpi " + number_text(parameters.dpi) + ": expected 1 to 100000";
     }
     if (size) {
         parameters.lines = 0;
@@ -486,26 +540,12 @@ std::string finish_parameters(const CLI::App &app, TilingParameters &parameters)
                    ": expected sides above 0 and up to 100m";
         }
     }
-    if (std::abs(parameters.centre.x) > 1e9 || std::abs(parameters.centre.y) > 1e9) {
-        return "--centre " + number_text(parameters.centre.x) + "," + number_text(parameters.centre.y) +
-               ": expected at most 1e9 in size";
-    }
-    if (std::abs(parameters.rotate_degrees) > 1e6) {
-        return "--rotate " + number_text(parameters.rotate_degrees) + ": expected at most 1e6 in size";
-    }
-    if (parameters.style.stroke &&
-        !(parameters.style.stroke_width >= 0.05 && parameters.style.stroke_width <= 100)) {
-        return "--stroke " + number_text(parameters.style.stroke_width) + ": expected 0.05 to 100 pixels";
-    }
-    if (parameters.threads < 0 || parameters.threads > 1024) {
-        return "--threads " + std::to_string(parameters.threads) + ": expected 0 to 1024";
-    }
     auto ends_with = [](const std::string &text, const char *end) {
         std::string tail(end);
         return text.size() > tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
     };
     if (!parameters.summary.empty() && !ends_with(parameters.summary, ".json")) {
-        return "--summary " + parameters.summary + ": expected a name ending in .json";
+        return "--summary " + shown_text(parameters.summary) + ": expected a name ending in .json";
     }
     Multigrid grid = make_multigrid(parameters);
     if (std::string reason = check_multigrid(grid); !reason.empty()) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Only the programs that define a command line include CLI11; every other user of the record
@@ -21,11 +22,18 @@ class App;
 
 namespace tiling {
 
-// Limits of a request (beyond them: a usage error).
+// Limits of a request (beyond them: a usage error naming the option), with MIN_FAMILIES,
+// MAX_FAMILIES and MAX_OFFSET of the tiling library. The options check them as they read a value;
+// the lengths, whose pixels depend on --dpi, are checked by finish_parameters.
 constexpr std::int64_t MAX_LINES = 1'000'000; // lines per family of a complete patch
 constexpr int MAX_SIDE = 32768;               // pixels per side of a --size picture
 constexpr double MIN_EDGE = 0.5;              // pixels per edge
 constexpr double MAX_EDGE = 10000;
+constexpr double MAX_DEGREES = 1e6; // a direction or the rotation, either way
+constexpr double MAX_CENTRE = 1e9;  // edge units from the grid's origin, each coordinate
+constexpr double MIN_STROKE = 0.05; // pixels
+constexpr double MAX_STROKE = 100;
+constexpr int MAX_THREADS = 1024;
 
 // Every colouring, in --help order: its name on the command line and in the summary, and whether it
 // colours each rhombus on its own (by a palette position) or every rhombus of a family pair alike. A
@@ -173,5 +181,9 @@ double stroke_margin(const TilingParameters &parameters);
 // "multigrid_render --families 5 ... -o FILE": reproduces the record's picture (every option that
 // differs from the default, numbers printed so they read back exactly).
 std::string command_line(const TilingParameters &parameters);
+
+// Text as a message shows it: as typed, but quoted with C escapes when it is empty or holds a space
+// or a control character, so a message stays one line that shows what was given.
+std::string shown_text(std::string_view text);
 
 } // namespace tiling

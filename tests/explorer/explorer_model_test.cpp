@@ -224,7 +224,7 @@ TEST(ExplorerModel, AnEntryChangesTheOffsetOnlyWhenEditedAndThenExactlyAsTyped)
     EXPECT_NE(model.note().find("not a number"), std::string::npos) << model.note();
     EXPECT_EQ(model.actual_offsets()[1], 0.2);
     EXPECT_FALSE(model.set_offset_text(1, "1e10").new_picture) << "beyond the command line's limit";
-    EXPECT_NE(model.note().find("1e9"), std::string::npos) << model.note();
+    EXPECT_NE(model.note().find("expected -1000000 to 1000000"), std::string::npos) << model.note();
     model.apply("undo");
     EXPECT_EQ(model.actual_offsets()[2], 4e-07);
 }

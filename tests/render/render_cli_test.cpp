@@ -79,6 +79,68 @@ TEST(RenderCommandLine, RefusesEveryBadInputWithItsMessage)
         {{"--lines", "3", "--cut", "pieces", "--sheet", "0x400mm", "-o", "a.svg"}, "--sheet 0x400mm"},
         {{"--lines", "3", "--cut", "pieces", "--gap", "-1mm", "-o", "a.svg"}, "--gap -1mm"},
         {{"--lines", "3", "--cut", "pieces", "--kerf", "0.1ft", "-o", "a.svg"}, "--kerf 0.1ft"},
+        // Numbers are decimal: no hex, binary or hex floats.
+        {{"--edge", "0x14", "--lines", "3", "-o", "a.png"}, "--edge 0x14: expected a length"},
+        {{"--lines", "0x10", "-o", "a.png"}, "--lines 0x10: expected a whole decimal number"},
+        {{"--families", "0b101", "--lines", "3", "-o", "a.png"}, "--families 0b101"},
+        {{"--rotate", "0x1p3", "--lines", "3", "-o", "a.png"}, "--rotate 0x1p3"},
+        {{"--random-offsets", "0x10", "--lines", "3", "-o", "a.png"}, "--random-offsets 0x10"},
+        {{"--size", "0x10x10", "-o", "a.png"}, "--size 0x10x10: expected WIDTHxHEIGHT"},
+        {{"--lines", "2.5", "-o", "a.png"}, "--lines 2.5: expected a whole decimal number"},
+        {{"--lines", " 3", "-o", "a.png"}, "--lines \" 3\": expected a whole decimal number"},
+        // An empty value or list item means nothing.
+        {{"--rotate", "", "--lines", "3", "-o", "a.png"}, "--rotate \"\""},
+        {{"--threads", "", "--lines", "3", "-o", "a.png"}, "--threads \"\""},
+        {{"--random-offsets", "", "--lines", "3", "-o", "a.png"}, "--random-offsets \"\""},
+        {{"--offsets", "", "--lines", "3", "-o", "a.png"}, "--offsets \"\""},
+        {{"--directions", "", "--lines", "3", "-o", "a.png"}, "--directions \"\""},
+        {{"--families", "", "--lines", "3", "-o", "a.png"}, "--families \"\""},
+        {{"--edge", "", "--lines", "3", "-o", "a.png"}, "--edge \"\""},
+        {{"--stroke", "", "--lines", "3", "-o", "a.png"}, "--stroke \"\""},
+        {{"--lines", "", "-o", "a.png"}, "--lines \"\""},
+        {{"--size", "", "-o", "a.png"}, "--size \"\""},
+        {{"--size", "30x30", "--centre", "", "-o", "a.png"}, "--centre \"\""},
+        {{"--offsets", "0.1,,0.2,0.3,0.4,0.5", "--lines", "3", "-o", "a.png"},
+         "--offsets 0.1,,0.2,0.3,0.4,0.5: item 2 is empty"},
+        {{"--offsets", "0.1,", "--lines", "3", "-o", "a.png"}, "--offsets 0.1,: item 2 is empty"},
+        {{"--directions", "0,,36,72,108,144", "--lines", "3", "-o", "a.png"},
+         "--directions 0,,36,72,108,144: item 2 is empty"},
+        {{"--size", "30x30", "--centre", "1,", "-o", "a.png"}, "--centre 1,: item 2 is empty"},
+        {{"--size", "30x30", "--centre", "1,2,3", "-o", "a.png"}, "--centre 1,2,3: expected 2 numbers"},
+        // Values beyond a machine word are beyond the range, never wrapped round into it.
+        {{"--size", "4294967306x10", "-o", "a.png"},
+         "--size 4294967306x10: expected sides 1 to 32768 pixels"},
+        {{"--size", "2147483648x10", "-o", "a.png"},
+         "--size 2147483648x10: expected sides 1 to 32768 pixels"},
+        {{"--size", "10x4294967306", "-o", "a.png"}, "--size 10x4294967306"},
+        {{"--lines", "18446744073709551617", "-o", "a.png"},
+         "--lines 18446744073709551617: expected 1 to 1000000"},
+        {{"--families", "4294967301", "--lines", "3", "-o", "a.png"},
+         "--families 4294967301: expected 3 to 256"},
+        {{"--threads", "4294967296", "--lines", "3", "-o", "a.png"},
+         "--threads 4294967296: expected 0 to 1024"},
+        {{"--random-offsets", "1e30", "--lines", "3", "-o", "a.png"}, "--random-offsets 1e30"},
+        {{"--random-offsets", "-1", "--lines", "3", "-o", "a.png"}, "--random-offsets -1"},
+        {{"--random-offsets", "18446744073709551616", "--lines", "3", "-o", "a.png"},
+         "--random-offsets 18446744073709551616: expected a whole decimal number 0 to 18446744073709551615"},
+        // One limit per value, named with the option, the value as typed and the limit.
+        {{"--offsets", "1e7", "--lines", "3", "-o", "a.png"}, "--offsets 1e7: expected -1000000 to 1000000"},
+        {{"--offsets", "1000000.5", "--lines", "3", "-o", "a.png"},
+         "--offsets 1000000.5: expected -1000000 to 1000000"},
+        {{"--directions", "0,36,72,108,144", "--offsets", "0,0,1e7,0,0", "--lines", "3", "-o", "a.png"},
+         "--offsets 1e7: expected -1000000 to 1000000"},
+        {{"--directions", "1e300,36,72,108,144", "--lines", "3", "-o", "a.png"},
+         "--directions 1e300: expected -1000000 to 1000000 degrees"},
+        {{"--directions", "0,36,72,108,1000001", "--lines", "3", "-o", "a.png"}, "--directions 1000001"},
+        {{"--rotate", "-1e7", "--lines", "3", "-o", "a.png"},
+         "--rotate -1e7: expected -1000000 to 1000000 degrees"},
+        {{"--size", "30x30", "--centre", "0,2e9", "-o", "a.png"},
+         "--centre 2e9: expected -1000000000 to 1000000000"},
+        {{"--edge", "1e400", "--lines", "3", "-o", "a.png"}, "--edge 1e400: expected a length"},
+        {{"--edge", "10000.001", "--lines", "3", "-o", "a.png"},
+         "--edge 10000.001: expected 0.5 to 10000 pixels"},
+        {{"--stroke", "100.5", "--lines", "3", "-o", "a.png"}, "--stroke 100.5: expected 0.05 to 100 pixels"},
+        {{"--threads", "1025", "--lines", "3", "-o", "a.png"}, "--threads 1025: expected 0 to 1024"},
     };
     std::string folder = fresh_folder("bad_inputs");
     for (const BadInput &bad : cases) {
@@ -93,6 +155,31 @@ TEST(RenderCommandLine, RefusesEveryBadInputWithItsMessage)
         EXPECT_NE(run.err.find(bad.named), std::string::npos) << run.err;
         EXPECT_TRUE(run.out.empty());
         EXPECT_TRUE(folder_names(folder).empty());
+    }
+}
+
+// Leading zeros change nothing: the same picture as the plain number (the file
+// carries the command line of the record, so equal records give equal files).
+TEST(RenderCommandLine, NumbersAreReadAsDecimal)
+{
+    std::string folder = fresh_folder("decimal");
+    const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> pairs = {
+        {{"--families", "010", "--lines", "010", "--edge", "08"},
+         {"--families", "10", "--lines", "10", "--edge", "8"}},
+        {{"--families", "08", "--lines", "2", "--threads", "01"}, {"--families", "8", "--lines", "2"}},
+        {{"--size", "040x030", "--random-offsets", "007"}, {"--size", "40x30", "--random-offsets", "7"}},
+    };
+    for (const auto &[padded, plain] : pairs) {
+        std::vector<std::string> first = padded;
+        first.insert(first.end(), {"-o", "padded.svg"});
+        std::vector<std::string> second = plain;
+        second.insert(second.end(), {"-o", "padded.svg"});
+        RenderRun run = run_render(first, folder);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string padded_file = read_text(folder + "/padded.svg");
+        run = run_render(second, folder);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(padded_file == read_text(folder + "/padded.svg")) << padded[1];
     }
 }
 
