@@ -5,6 +5,8 @@ test): a complete Penrose patch of about 10^6 rhombi into numpy arrays.
 
 - library: the same patch through the C++ library alone, into a sink that only sums (as the library's
   own benchmark measures it), on the same threads;
+- library kept: the same, the sink keeping every Rhombus record in order in memory reserved within the
+  timing (a C++ program's own copy of the patch, 48 bytes a rhombus);
 - module: grid.patch(lines), the arrays filled by the library's workers;
 - plain numpy, one crossing at a time: the closed form as Python tilings are usually written (numpy
   for each crossing's vectors), timed on a smaller patch and given as rhombi per second;
@@ -88,12 +90,17 @@ def main():
 
     print(f"Penrose patch, {lines} lines per family: {rhombi} rhombi; median (best) of {repeats}")
     for threads, label in [(1, "1 thread"), (0, "every core")]:
-        library_runs = [grid._library_patch_seconds(lines, threads=threads) for _ in range(repeats)]
-        library = statistics.median(library_runs), min(library_runs)
-        module = timed(lambda: grid.patch(lines, threads=threads), repeats)
-        print(f"  {label:>10}: library {library[0] * 1e3:7.1f} ms ({library[1] * 1e3:6.1f}), "
-              f"module {module[0] * 1e3:7.1f} ms ({module[1] * 1e3:6.1f}): "
-              f"{module[0] / library[0]:.2f}x the library, {rhombi / module[0] / 1e6:6.1f} M rhombi/s")
+        library, kept, module = [], [], []
+        for _ in range(repeats):  # in turns, so the machine's load falls on all three alike
+            library.append(grid._library_patch_seconds(lines, threads=threads))
+            kept.append(grid._library_patch_seconds(lines, threads=threads, keep=True))
+            module.append(timed(lambda: grid.patch(lines, threads=threads), 1)[0])
+        library, kept, module = [(statistics.median(t), min(t)) for t in (library, kept, module)]
+        print(f"  {label:>10}: library {library[0] * 1e3:6.1f} ms ({library[1] * 1e3:5.1f}), "
+              f"library kept {kept[0] * 1e3:6.1f} ms ({kept[1] * 1e3:5.1f}), "
+              f"module {module[0] * 1e3:6.1f} ms ({module[1] * 1e3:5.1f}): "
+              f"{module[0] / library[0]:.2f}x the library, {module[0] / kept[0]:.2f}x kept; "
+              f"{rhombi / module[0] / 1e6:.1f} M rhombi/s")
 
     loop_lines = 30
     loop = timed(lambda: closed_form_corners_loop(directions, offsets, loop_lines), 1)[0]

@@ -348,20 +348,29 @@ std::vector<double> grid_directions(const Grid &grid)
     return degrees;
 }
 
-// The same patch through the library alone, into a sink that only sums (what the library's own
-// benchmark does): the benchmark's yardstick for the arrays.
-double library_patch_seconds(const Grid &grid, std::int64_t lines, int threads)
+// The same patch through the library alone, the benchmark's yardsticks: into a sink that only sums
+// (what the library's own benchmark measures), or kept (a C++ program's own copy of the patch: every
+// Rhombus record, in order, in memory reserved within the timing).
+double library_patch_seconds(const Grid &grid, std::int64_t lines, int threads, bool keep)
 {
     const tiling::Region region = tiling::complete_patch(lines);
     check(tiling::check_region(region));
     tiling::GenerateOptions options;
     options.threads = threads;
-    options.in_order = false;
+    options.in_order = keep;
     std::vector<double> sums(1024 * 8);
+    std::vector<tiling::Rhombus> kept;
     py::gil_scoped_release release;
     const auto start = std::chrono::steady_clock::now();
+    if (keep) {
+        kept.reserve(tiling::rhombus_count_bound(*grid.prepared, region));
+    }
     tiling::generate(*grid.prepared, region, options,
                      [&](int worker, std::span<const tiling::Rhombus> batch) {
+                         if (keep) {
+                             kept.insert(kept.end(), batch.begin(), batch.end());
+                             return;
+                         }
                          double sum = 0;
                          for (const tiling::Rhombus &rhombus : batch) {
                              sum += rhombus.base.x + static_cast<double>(rhombus.index);
@@ -369,7 +378,7 @@ double library_patch_seconds(const Grid &grid, std::int64_t lines, int threads)
                          sums[static_cast<std::size_t>(worker % 1024) * 8] += sum;
                      });
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    return elapsed.count() + sums[0] * 0;
+    return elapsed.count() + sums[0] * 0 + static_cast<double>(kept.size()) * 0;
 }
 
 constexpr const char *DRAW_DOC = R"(
@@ -552,7 +561,9 @@ KeyboardInterrupt.)")
 Every rhombus that meets the rectangle [x0, x1] x [y0, y1] of the tiling plane (edge length 1), so the
 rectangle has no gap at its edges; corners relative to the rectangle's centre (tiling.origin).)")
         .def("_library_patch_seconds", &library_patch_seconds, py::arg("lines"), py::arg("threads") = 0,
-             "The benchmark's yardstick: seconds the library alone takes for the same patch.")
+             py::arg("keep") = false,
+             "The benchmark's yardsticks: seconds the library alone takes for the same patch, into a sink "
+             "that only sums or (keep) into a vector of its records.")
         .def("__repr__", [](const Grid &g) {
             std::string text = "Grid(families=" + std::to_string(g.parameters.families) + ", offsets=[";
             for (std::size_t k = 0; k < g.prepared->grid.offsets.size(); ++k) {
