@@ -1,7 +1,9 @@
+#include "option_values.h"
 #include "tiling_params.h"
 
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace tiling {
 
@@ -48,15 +50,17 @@ double in_millimetres(Length length, double dpi)
 
 bool parse_length(const std::string &text, Length &length)
 {
-    // A plain decimal number (no sign but '-', no hexadecimal) and then the unit's name or nothing.
-    const char *begin = text.data();
-    const char *end = text.data() + text.size();
+    // The number as every option reads numbers, then the unit's name or nothing (pixels).
+    std::string_view whole(text);
+    std::size_t number_end = whole.size();
+    while (number_end > 0 && whole[number_end - 1] >= 'a' && whole[number_end - 1] <= 'z') {
+        --number_end;
+    }
+    std::string_view suffix = whole.substr(number_end);
     double value = 0;
-    auto [rest, error] = std::from_chars(begin, end, value, std::chars_format::general);
-    if (error != std::errc() || rest == begin) {
+    if (!read_decimal(whole.substr(0, number_end), value)) {
         return false;
     }
-    std::string_view suffix(rest, static_cast<std::size_t>(end - rest));
     if (suffix.empty()) {
         length = {value, LengthUnit::px};
         return true;

@@ -56,6 +56,17 @@ bool within(const ValueRange &range, std::int64_t value)
 
 } // namespace
 
+bool read_decimal(std::string_view text, double &value)
+{
+    double read = 0;
+    bool beyond = false;
+    if (!parse_decimal(text, read, beyond) || beyond) {
+        return false;
+    }
+    value = read;
+    return true;
+}
+
 std::string shown_text(std::string_view text)
 {
     bool plain = !text.empty();

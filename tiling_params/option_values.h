@@ -21,6 +21,10 @@ struct ValueRange {
     const char *unit;
 };
 
+// A plain decimal number, the whole text, as every option reads its numbers (a length's number too);
+// false for anything else, and for a number beyond a double.
+bool read_decimal(std::string_view text, double &value);
+
 // Each returns "" with the value set, or the one-line message (the value unchanged).
 std::string read_real(const ValueRange &range, std::string_view text, double &value);
 std::string read_whole(const ValueRange &range, std::string_view text, std::int64_t &value);
