@@ -265,8 +265,8 @@ RegionPlan plan_region(const PreparedGrid &grid, const Region &region)
             u0 = std::min(u0, us[i]);
             u1 = std::max(u1, us[i]);
         }
-        const std::int64_t first = ceil_to_int(u0 + gr - 1e-7L * (1 + std::abs(u0)));
-        const std::int64_t last = floor_to_int(u1 + gr + 1e-7L * (1 + std::abs(u1)));
+        const std::int64_t first = ceil_to_int(u0 + gr - SPAN_MARGIN * (1 + std::abs(u0)));
+        const std::int64_t last = floor_to_int(u1 + gr + SPAN_MARGIN * (1 + std::abs(u1)));
         const double rows = static_cast<double>(std::max<std::int64_t>(0, last - first + 1));
         for (int s = r + 1; s < n; ++s) {
             const Vec2 es = grid.normals[static_cast<std::size_t>(s)];

@@ -515,8 +515,9 @@ bool LineWalk::prepare(std::int64_t n_r, std::int64_t piece, std::int64_t pieces
         if (!row_span(plan_.candidates, er_, fr_, u, t0, t1)) {
             return false;
         }
-        t0 -= 1e-7 * (1 + std::abs(t0));
-        t1 += 1e-7 * (1 + std::abs(t1));
+        constexpr double margin = static_cast<double>(SPAN_MARGIN);
+        t0 -= margin * (1 + std::abs(t0));
+        t1 += margin * (1 + std::abs(t1));
     } else {
         for (int k = 0; k < n_; ++k) {
             if (k == r_) {

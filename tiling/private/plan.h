@@ -50,6 +50,14 @@ RegionPlan plan_region(const PreparedGrid &grid, const Region &region);
 // that line misses it.
 bool row_span(const std::array<Vec2, 4> &polygon, Vec2 eu, Vec2 ev, double u, double &v0, double &v1);
 
+// A cover's spans (the lines a family has across the candidate parallelogram, the stretch of a line
+// inside it) are widened by this much (times 1 + |end|) at each end, so that a line or a crossing the
+// span's rounding would put just outside is still taken: one too many only lists rhombi of the tiling
+// just beyond the cover (off the picture), one too few would leave a hole at the picture's edge. It
+// decides which rhombi are listed, never which exist.
+constexpr long double SPAN_MARGIN = 1e-7L;
+static_assert(static_cast<double>(SPAN_MARGIN) == 1e-7);
+
 struct Unit {
     const FamilyLines *lines;
     std::int64_t row_first, row_last;
