@@ -53,7 +53,7 @@ TEST(ExportCommandLine, UsageErrorsExitTwoWithOneLineAndWriteNothing)
         EXPECT_EQ(run.err.rfind("export_views: ", 0), 0u) << shown << ": " << run.err;
         EXPECT_EQ(line_count(run.err), 1) << shown << ": " << run.err;
         EXPECT_EQ(run.out, "") << shown;
-        EXPECT_EQ(folder_entries(folder), std::vector<std::string>{})
+        EXPECT_EQ(folder_names(folder), std::vector<std::string>{})
             << shown << ": the output folder was made";
         std::filesystem::remove_all(folder);
     }
@@ -95,7 +95,7 @@ TEST(ExportCommandLine, UnusableOutputFolderExitsOne)
         EXPECT_EQ(run.status, 1) << c.out;
         EXPECT_EQ(run.err, "export_views: " + c.message + "\n") << c.out;
     }
-    EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"plain_file"});
+    EXPECT_EQ(folder_names(folder), std::vector<std::string>{"plain_file"});
     EXPECT_EQ(read_file(plain_file), "not a folder\n");
     std::filesystem::remove_all(folder);
 }
@@ -108,7 +108,7 @@ TEST(ExportWriteFailure, FileTooLargeLeavesNothingBehind)
                                      ChildSetup{.working_folder = "", .file_size_limit = 1000});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "export_views: cannot write " + out + "/tetragrid_tiling-view1.png: File too large\n");
-    EXPECT_EQ(folder_entries(out), std::vector<std::string>{});
+    EXPECT_EQ(folder_names(out), std::vector<std::string>{});
     std::filesystem::remove_all(out);
 }
 
@@ -121,9 +121,9 @@ TEST(ExportWriteFailure, FailureMidwayKeepsOnlyTheFinishedFiles)
                                      ChildSetup{.working_folder = "", .file_size_limit = 150000});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "export_views: cannot write " + out + "/decagrid_tiling.svg: File too large\n");
-    ASSERT_EQ(folder_entries(out),
+    ASSERT_EQ(folder_names(out),
               (std::vector<std::string>{"decagrid_tiling-view1.png", "decagrid_tiling-view2.png"}));
-    for (const std::string &name : folder_entries(out)) {
+    for (const std::string &name : folder_names(out)) {
         Image picture;
         std::string error;
         EXPECT_TRUE(read_png(out + "/" + name, picture, error)) << error;

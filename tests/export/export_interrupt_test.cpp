@@ -102,7 +102,7 @@ void expect_only_complete_files(const std::string &out)
     if (!std::filesystem::exists(out)) {
         return;
     }
-    for (const std::string &name : folder_entries(out)) {
+    for (const std::string &name : folder_names(out)) {
         EXPECT_NE(name[0], '.') << "temporary file left: " << name;
         if (name.ends_with(".png")) {
             Image picture;
@@ -176,7 +176,7 @@ TEST(ExportInterrupted, IgnoredSignalsStayIgnored)
     ASSERT_TRUE(exporting.child.wait_ended(EXPORT_TIME_LIMIT));
     EXPECT_TRUE(WIFEXITED(exporting.child.status()) && WEXITSTATUS(exporting.child.status()) == 0)
         << exporting.child.describe_status();
-    EXPECT_EQ(folder_entries(out).size(), EXPORT_FILES);
+    EXPECT_EQ(folder_names(out).size(), EXPORT_FILES);
     std::filesystem::remove_all(folder);
 }
 

@@ -78,7 +78,7 @@ Exported export_program(const std::vector<std::string> &options)
     std::vector<std::string> arguments = {"--out", exported.folder};
     arguments.insert(arguments.end(), options.begin(), options.end());
     exported.run = run_export(arguments, ChildSetup{.working_folder = working});
-    exported.stray = folder_entries(working);
+    exported.stray = folder_names(working);
     std::filesystem::remove_all(working);
     return exported;
 }
@@ -151,7 +151,7 @@ TEST_P(TilingExport, ViewsEqualTheScreensTheProgramShows)
     expected_files.push_back(program + ".json");
     expected_files.push_back(program + ".svg");
     std::sort(expected_files.begin(), expected_files.end());
-    EXPECT_EQ(folder_entries(exported.folder), expected_files);
+    EXPECT_EQ(folder_names(exported.folder), expected_files);
 
     for (std::size_t k = 0; k < views; ++k) {
         const std::string name = program + "-view" + std::to_string(k + 1);
@@ -289,14 +289,14 @@ TEST(AllExport, EqualsEachProgramExportedOnItsOwn)
         const std::string program(name);
         const Exported alone = export_program({"--seed", std::to_string(SEED), program});
         ASSERT_EQ(alone.run.status, 0) << alone.run.err;
-        for (const std::string &file : folder_entries(alone.folder)) {
+        for (const std::string &file : folder_names(alone.folder)) {
             expected_files.push_back(file);
             EXPECT_TRUE(read_file(all.folder + "/" + file) == read_file(alone.folder + "/" + file))
                 << file << " differs between the export of all and that of " << program << " alone";
         }
     }
     std::sort(expected_files.begin(), expected_files.end());
-    EXPECT_EQ(folder_entries(all.folder), expected_files);
+    EXPECT_EQ(folder_names(all.folder), expected_files);
 }
 
 TEST(IndexMapExport, ViewEqualsTheMapTheProgramShows)
@@ -305,7 +305,7 @@ TEST(IndexMapExport, ViewEqualsTheMapTheProgramShows)
     ASSERT_EQ(exported.run.status, 0) << exported.run.err;
     EXPECT_TRUE(exported.stray.empty()) << "written outside the output folder: " << exported.stray.front();
     // One view, shown by the one flip: no SVG or summary, since there is no tiling.
-    EXPECT_EQ(folder_entries(exported.folder),
+    EXPECT_EQ(folder_names(exported.folder),
               (std::vector<std::string>{"pentagrid_index_map-flip1.png", "pentagrid_index_map-view1.png"}));
     const ProgramRender render = render_program("pentagrid_index_map", SEED);
     ASSERT_EQ(render.views.size(), 1u);
@@ -321,7 +321,7 @@ TEST(EveryFlipExport, WritesTheScreenAtEachFlipInsideAView)
     // One flip per view, and 81 more while the crossing discs of families 0, 1 and 3 are drawn.
     constexpr int flips = 3 + 81;
     int files = 0;
-    for (const std::string &name : folder_entries(exported.folder)) {
+    for (const std::string &name : folder_names(exported.folder)) {
         files += name.find("-flip") != std::string::npos ? 1 : 0;
     }
     ASSERT_EQ(files, flips);
@@ -396,7 +396,7 @@ TEST(FinalOnlyExport, WritesTheLastViewAlone)
     const Exported exported =
         export_program({"--seed", std::to_string(SEED), "--final-only", "decagrid_tiling"});
     ASSERT_EQ(exported.run.status, 0) << exported.run.err;
-    EXPECT_EQ(folder_entries(exported.folder), std::vector<std::string>{"decagrid_tiling.png"});
+    EXPECT_EQ(folder_names(exported.folder), std::vector<std::string>{"decagrid_tiling.png"});
     const ProgramRender render = render_program("decagrid_tiling", SEED);
     expect_png_equals(exported.folder + "/decagrid_tiling.png", render.views.back(), "final-only");
 }

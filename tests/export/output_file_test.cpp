@@ -35,7 +35,7 @@ bool write_text(TemporaryKind kind, const std::string &folder, const char *name,
 std::vector<std::string> hidden_entries(const std::string &folder)
 {
     std::vector<std::string> hidden;
-    for (const std::string &name : folder_entries(folder)) {
+    for (const std::string &name : folder_names(folder)) {
         if (name[0] == '.') {
             hidden.push_back(name);
         }
@@ -53,7 +53,7 @@ TEST(OutputFile, OnlyCompleteFilesCarryTheirNames)
         std::fputs("first\n", file.stream);
         std::fflush(file.stream);
         // While it is written the file has no name (unnamed) or only the hidden one.
-        const std::vector<std::string> while_writing = folder_entries(folder);
+        const std::vector<std::string> while_writing = folder_names(folder);
         if (kind == TemporaryKind::unnamed) {
             EXPECT_EQ(while_writing, std::vector<std::string>{});
         } else {
@@ -61,7 +61,7 @@ TEST(OutputFile, OnlyCompleteFilesCarryTheirNames)
             EXPECT_EQ(while_writing[0].rfind(".a.txt.", 0), 0u) << while_writing[0];
         }
         ASSERT_TRUE(commit_output(file));
-        EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"a.txt"});
+        EXPECT_EQ(folder_names(folder), std::vector<std::string>{"a.txt"});
         EXPECT_EQ(read_file(folder + "/a.txt"), "first\n");
         // The mode any new file of the user gets, not mkstemp's 0600.
         const mode_t mask = umask(0);
@@ -71,14 +71,14 @@ TEST(OutputFile, OnlyCompleteFilesCarryTheirNames)
 
         // A replacement appears whole, in place of the old file.
         ASSERT_TRUE(write_text(kind, folder, "a.txt", "second\n"));
-        EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"a.txt"});
+        EXPECT_EQ(folder_names(folder), std::vector<std::string>{"a.txt"});
         EXPECT_EQ(read_file(folder + "/a.txt"), "second\n");
 
         // A discarded file leaves the old one as it was and nothing else.
         ASSERT_TRUE(open_output_as(kind, folder.c_str(), "a.txt", file));
         std::fputs("never\n", file.stream);
         discard_output(file);
-        EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"a.txt"});
+        EXPECT_EQ(folder_names(folder), std::vector<std::string>{"a.txt"});
         EXPECT_EQ(read_file(folder + "/a.txt"), "second\n");
         std::filesystem::remove_all(folder);
     }
@@ -138,7 +138,7 @@ TEST(OutputFile, SignalAtAnyMomentLeavesNoTemporaryFile)
                 << "run " << run << ": the child did not end by the signal (status " << status << ")";
             ASSERT_EQ(hidden_entries(folder), std::vector<std::string>{}) << "run " << run;
         }
-        for (const std::string &name : folder_entries(folder)) {
+        for (const std::string &name : folder_names(folder)) {
             EXPECT_EQ(read_file(folder + "/" + name), block) << name << " is not complete";
         }
         std::filesystem::remove_all(folder);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "support/process.h"
+#include "support/test_folders.h"
 
 #include <string>
 #include <vector>
@@ -18,6 +19,3 @@ ExportRun run_export(const std::vector<std::string> &arguments, const ChildSetup
 
 // A new empty folder under the build tree for one test.
 std::string make_work_folder(const std::string &label);
-
-// The names in folder, hidden ones included, sorted.
-std::vector<std::string> folder_entries(const std::string &folder);

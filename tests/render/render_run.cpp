@@ -45,16 +45,6 @@ std::string fresh_folder(const std::string &name)
     return folder;
 }
 
-std::vector<std::string> folder_names(const std::string &folder)
-{
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string read_text(const std::string &path)
 {
     std::ifstream stream(path, std::ios::binary);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "support/process.h"
+#include "support/test_folders.h"
 
 #include <chrono>
 #include <csignal>
@@ -16,9 +17,6 @@ struct RenderRun {
 
 // A fresh, empty folder for one test under the build tree's work folder.
 std::string fresh_folder(const std::string &name);
-
-// The names in folder (no dot entries), sorted.
-std::vector<std::string> folder_names(const std::string &folder);
 
 // Runs the program with arguments inside folder. With signal_number, sends it after delay. A run
 // that outlasts timeout is killed and fails the test.

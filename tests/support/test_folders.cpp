@@ -19,6 +19,16 @@ std::string current_test_folder(const char *base, bool create)
     return folder.string();
 }
 
+std::vector<std::string> folder_names(const std::string &folder)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::string save_picture(const std::string &folder, const std::string &file, const Image &image)
 {
     const std::string path = folder + "/" + file + ".png";

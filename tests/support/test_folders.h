@@ -4,10 +4,14 @@
 #include "support/image.h"
 
 #include <string>
+#include <vector>
 
 // <base>/<suite>.<test> for the test that is running, emptied of an earlier run's files, and
 // created if create is set.
 std::string current_test_folder(const char *base, bool create = true);
+
+// The names in folder, hidden ones included (no dot entries), sorted.
+std::vector<std::string> folder_names(const std::string &folder);
 
 // Writes the picture as <folder>/<file>.png, creating the folder when missing, and returns the
 // path (or why the picture could not be written).
