@@ -1,5 +1,5 @@
+#include "private/window_system.h"
 #include "rasterkit.h"
-#include "window_system.h"
 
 #include <pthread.h>
 

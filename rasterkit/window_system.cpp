@@ -1,4 +1,4 @@
-#include "window_system.h"
+#include "private/window_system.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
