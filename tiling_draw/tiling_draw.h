@@ -76,12 +76,17 @@ struct PixelMap {
         Vec2 v = vector(p);
         return {origin_pixels.x + v.x, origin_pixels.y + v.y};
     }
-    // The point (relative to the origin) that lands on a pixel.
+    // A pixel vector back in the tiling plane, and the point (relative to the origin) that lands on a
+    // pixel.
+    Vec2 inverse_vector(Vec2 v) const
+    {
+        double a = v.x / scale;
+        double b = -v.y / scale;
+        return {cos_turn * a + sin_turn * b, cos_turn * b - sin_turn * a};
+    }
     Vec2 inverse(Vec2 pixel) const
     {
-        double a = (pixel.x - origin_pixels.x) / scale;
-        double b = (origin_pixels.y - pixel.y) / scale;
-        return {cos_turn * a + sin_turn * b, cos_turn * b - sin_turn * a};
+        return inverse_vector({pixel.x - origin_pixels.x, pixel.y - origin_pixels.y});
     }
 };
 PixelMap view_map(const View &view, double width, double height, Vec2 origin = {0, 0});

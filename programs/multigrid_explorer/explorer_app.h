@@ -34,7 +34,6 @@ struct Explorer {
     StartOptions start;
     ExplorerModel model;
 
-    GtkApplication *application = nullptr;
     GtkWindow *window = nullptr;
     GtkWidget *area = nullptr;
     GtkLabel *status = nullptr;

@@ -2,20 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <utility>
 
 namespace explorer {
 
 namespace {
-
-Vec2 rotated(Vec2 v, double degrees)
-{
-    const double radians = degrees * std::numbers::pi / 180;
-    const double c = std::cos(radians);
-    const double s = std::sin(radians);
-    return {c * v.x - s * v.y, s * v.x + c * v.y};
-}
 
 double cross(Vec2 a, Vec2 b)
 {
@@ -54,22 +45,22 @@ void spell_out(tiling::TilingParameters &parameters, const std::vector<double> &
 
 } // namespace
 
+// The renderer's view map, taken about the view's centre so that far-out points keep their precision.
 Vec2 tiling_to_window(const View &view, int width, int height, Vec2 point)
 {
-    const Vec2 turned = rotated({point.x - view.centre.x, point.y - view.centre.y}, view.rotate_degrees);
-    return {width / 2.0 + view.scale * turned.x, height / 2.0 - view.scale * turned.y};
+    return tiling::view_map(view, width, height, view.centre)
+        .point({point.x - view.centre.x, point.y - view.centre.y});
 }
 
 Vec2 window_to_tiling(const View &view, int width, int height, Vec2 pixel)
 {
-    const Vec2 turned = {(pixel.x - width / 2.0) / view.scale, (height / 2.0 - pixel.y) / view.scale};
-    const Vec2 back = rotated(turned, -view.rotate_degrees);
+    const Vec2 back = tiling::view_map(view, width, height, view.centre).inverse(pixel);
     return {view.centre.x + back.x, view.centre.y + back.y};
 }
 
 void pan_view(View &view, double dx, double dy)
 {
-    const Vec2 moved = rotated({dx / view.scale, -dy / view.scale}, -view.rotate_degrees);
+    const Vec2 moved = tiling::view_map(view, 0, 0, view.centre).inverse_vector({dx, dy});
     view.centre.x -= moved.x;
     view.centre.y -= moved.y;
 }

@@ -789,7 +789,6 @@ void show_state(Explorer &explorer)
 
 void build_window(Explorer &explorer, GtkApplication *application)
 {
-    explorer.application = application;
     fit_start_size(explorer);
     explorer.window = GTK_WINDOW(adw_application_window_new(application));
     gtk_window_set_icon_name(explorer.window, APPLICATION_ID);

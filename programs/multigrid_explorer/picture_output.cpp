@@ -35,6 +35,8 @@ ParseOutcome parse_command_line(int argc, const char *const *argv, tiling::Tilin
     if (!has_region) {
         words.insert(words.begin(), {"--size", DEFAULT_SIZE});
     }
+    // CLI11's parse of a word list takes the words from the back (the last word first), so the list
+    // goes in reversed.
     std::reverse(words.begin(), words.end());
     // The renderer's order of checks and its messages: the parser's, the record's, the palette, the limits.
     try {
