@@ -380,6 +380,7 @@ class LineWalk {
 
     void walk(std::int64_t n_r, std::int64_t piece, std::int64_t pieces);
     void deliver();
+    void make_room(std::size_t more);
 
   private:
     bool prepare(std::int64_t n_r, std::int64_t piece, std::int64_t pieces);
@@ -768,6 +769,24 @@ void LineWalk::emit(int s, std::int64_t line, const Step &step, const Tie *ties,
                              tie_count > 0};
 }
 
+// Room for `more` rhombi after the ones held: a batch handed on first when there is one, so the buffer
+// stays about a batch long.
+void LineWalk::make_room(std::size_t more)
+{
+    if (s_.out_size + more <= s_.out_capacity) {
+        return;
+    }
+    if (s_.out_size >= BATCH) {
+        deliver();
+    }
+    if (s_.out_size + more > s_.out_capacity) {
+        s_.out_capacity = s_.out_size + more + BATCH + 64;
+        auto bigger = std::make_unique<Rhombus[]>(s_.out_capacity);
+        std::copy(s_.out.get(), s_.out.get() + s_.out_size, bigger.get());
+        s_.out = std::move(bigger);
+    }
+}
+
 void LineWalk::deliver()
 {
     if (s_.out_size == 0) {
@@ -791,6 +810,7 @@ std::size_t LineWalk::walk_cluster(std::size_t first)
     while (s.t[end] - s.t[end - 1] <= cluster_gap_) {
         ++end;
     }
+    make_room(end - first);
     // Each crossing's line: a family's crossings come in the order of their lines.
     std::vector<std::int64_t> &next = s.next;
     next = s.k;
@@ -869,6 +889,11 @@ template <bool COVER> void LineWalk::walk_crossings()
     std::uint64_t key = key_;
     int since = 0;
     for (std::size_t i = 0; i < count_;) {
+        if (size >= BATCH) [[unlikely]] {
+            s.out_size = size;
+            deliver();
+            size = 0;
+        }
         if (t[i + 1] - t[i] <= cluster_gap_) [[unlikely]] {
             s.out_size = size;
             bx_ = bx;
@@ -876,6 +901,7 @@ template <bool COVER> void LineWalk::walk_crossings()
             index_ = index;
             key_ = key;
             i = walk_cluster(i);
+            out = s.out.get();
             size = s.out_size;
             bx = bx_;
             by = by_;
@@ -975,6 +1001,13 @@ void LineWalk::walk_direct()
         GroupSums sums{};
         for (std::int64_t n_s = f.emit_first; n_s <= f.emit_last; n_s += 4) {
             const int lanes = static_cast<int>(std::min<std::int64_t>(4, f.emit_last - n_s + 1));
+            if (s_.out_size >= BATCH) [[unlikely]] {
+                deliver();
+            }
+            if (s_.out_size + 4 > s_.out_capacity) [[unlikely]] {
+                make_room(4);
+                out = s_.out.get();
+            }
             const int doubtful = group(g, static_cast<double>(n_s), sums);
             for (int lane = 0; lane < lanes; ++lane) {
                 const std::int64_t line = n_s + lane;
@@ -1063,12 +1096,7 @@ void LineWalk::walk(std::int64_t n_r, std::int64_t piece, std::int64_t pieces)
         return;
     }
     Scratch &s = s_;
-    if (s.out_capacity < BATCH + count_ + 1) {
-        s.out_capacity = BATCH + 2 * count_ + 1;
-        auto bigger = std::make_unique<Rhombus[]>(s.out_capacity);
-        std::copy(s.out.get(), s.out.get() + s.out_size, bigger.get());
-        s.out = std::move(bigger);
-    }
+    make_room(1);
     if (direct_) {
         walk_direct();
         if (s.out_size >= BATCH) {

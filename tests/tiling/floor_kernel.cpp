@@ -1,5 +1,5 @@
-// K_k = ceil(a_k·n_r + b_k·n_s + c_k) for four families at a time (e_k = a_k·e_r + b_k·e_s), clamped to
-// the patch; the base, vertex index and key summed lane by lane and across the lanes at the end.
+// K_k = ceil(a_k·n_r + b_k·n_s + c_k) (e_k = a_k·e_r + b_k·e_s) for four crossings of a row at a time, one
+// per lane, clamped to the patch; the base, vertex index and key summed family by family in the lanes.
 #include "floor_kernel.h"
 
 #include <immintrin.h>
@@ -10,21 +10,10 @@
 namespace {
 
 struct Lanes {
-    std::vector<double> a, b, c, ex, ey, reference;
+    std::vector<double> a, b, c, ex, ey;
+    std::vector<double> reference; // here: the family's star sign, 0 without a vertex index
     std::vector<std::int64_t> step;
 };
-
-__attribute__((target("avx2"))) double sum(__m256d v)
-{
-    const __m128d pair = _mm_add_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
-    return _mm_cvtsd_f64(_mm_add_sd(pair, _mm_unpackhi_pd(pair, pair)));
-}
-
-__attribute__((target("avx2"))) std::uint64_t sum(__m256i v)
-{
-    const __m128i pair = _mm_add_epi64(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_add_epi64(pair, _mm_unpackhi_epi64(pair, pair))));
-}
 
 __attribute__((target("avx2"))) std::uint64_t patch(const tiling::PreparedGrid &grid, std::int64_t lines,
                                                     const RhombusBatchSink &sink)
@@ -37,17 +26,20 @@ __attribute__((target("avx2"))) std::uint64_t patch(const tiling::PreparedGrid &
         residual_x += e.x * (static_cast<double>(lines) / 2);
         residual_y += e.y * (static_cast<double>(lines) / 2);
     }
-    std::vector<tiling::Rhombus> batch;
-    batch.reserve(4096);
+    std::vector<tiling::Rhombus> batch(4096 + 4);
+    std::size_t size = 0;
     std::uint64_t delivered = 0;
     const __m256d low = _mm256_set1_pd(static_cast<double>(first));
     const __m256d high = _mm256_set1_pd(static_cast<double>(last + 1));
+    const __m256d magic = _mm256_set1_pd(0x1.8p52); // K + 1.5·2^52 holds K in its low bits
+    const bool star = !grid.star_signs.empty();
     for (int r = 0; r < n; ++r) {
         for (int s = r + 1; s < n; ++s) {
             const tiling::Vec2 er = grid.normals[static_cast<std::size_t>(r)];
             const tiling::Vec2 es = grid.normals[static_cast<std::size_t>(s)];
             const double crs = er.x * es.y - er.y * es.x;
             Lanes lanes;
+            std::int64_t reversed = 0;
             for (int k = 0; k < n; ++k) {
                 if (k == r || k == s) {
                     continue;
@@ -62,87 +54,88 @@ __attribute__((target("avx2"))) std::uint64_t patch(const tiling::PreparedGrid &
                                   b * grid.grid.offsets[static_cast<std::size_t>(s)]);
                 lanes.ex.push_back(e.x);
                 lanes.ey.push_back(e.y);
+                const int sign = star ? grid.star_signs[static_cast<std::size_t>(k)] : 0;
+                lanes.reference.push_back(sign);
+                reversed += sign < 0 ? 1 : 0;
                 lanes.step.push_back(
                     static_cast<std::int64_t>(grid.vertex_key_steps[static_cast<std::size_t>(k)]));
             }
-            // Padding lanes: lambda = first, so K - first is 0 and they add nothing but first to the index.
-            std::size_t padding = 0;
-            while (lanes.a.size() % 4 != 0) {
-                lanes.a.push_back(0);
-                lanes.b.push_back(0);
-                lanes.c.push_back(static_cast<double>(first));
-                lanes.ex.push_back(0);
-                lanes.ey.push_back(0);
-                lanes.step.push_back(0);
-                ++padding;
-            }
-            const std::size_t vectors = lanes.a.size() / 4;
-            std::vector<double> row_c(4 * vectors);
+            const std::size_t m = lanes.a.size();
+            std::vector<double> row_c(m);
             const std::uint64_t step_r = grid.vertex_key_steps[static_cast<std::size_t>(r)];
             const std::uint64_t step_s = grid.vertex_key_steps[static_cast<std::size_t>(s)];
+            const auto term = [&](int k, std::int64_t kk) {
+                return !star ? 0 : grid.star_signs[static_cast<std::size_t>(k)] > 0 ? kk : 1 - kk;
+            };
             for (std::int64_t n_r = first; n_r <= last; ++n_r) {
-                const __m256d nr = _mm256_set1_pd(static_cast<double>(n_r));
-                for (std::size_t v = 0; v < vectors; ++v) {
-                    _mm256_storeu_pd(&row_c[4 * v],
-                                     _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(&lanes.a[4 * v]), nr),
-                                                   _mm256_loadu_pd(&lanes.c[4 * v])));
+                for (std::size_t i = 0; i < m; ++i) {
+                    row_c[i] = lanes.a[i] * static_cast<double>(n_r) + lanes.c[i];
                 }
                 const double row_x = static_cast<double>(n_r - first) * er.x - residual_x;
                 const double row_y = static_cast<double>(n_r - first) * er.y - residual_y;
-                for (std::int64_t n_s = first; n_s <= last; ++n_s) {
-                    const __m256d ns = _mm256_set1_pd(static_cast<double>(n_s));
-                    __m256d bx = _mm256_setzero_pd();
-                    __m256d by = _mm256_setzero_pd();
-                    __m256d kk_sum = _mm256_setzero_pd();
+                // Four crossings of the row at a time, one per lane.
+                for (std::int64_t n_s = first; n_s <= last; n_s += 4) {
+                    const __m256d ns =
+                        _mm256_add_pd(_mm256_set1_pd(static_cast<double>(n_s)), _mm256_set_pd(3, 2, 1, 0));
+                    const __m256d from_s = _mm256_sub_pd(ns, low);
+                    __m256d x =
+                        _mm256_add_pd(_mm256_set1_pd(row_x), _mm256_mul_pd(from_s, _mm256_set1_pd(es.x)));
+                    __m256d y =
+                        _mm256_add_pd(_mm256_set1_pd(row_y), _mm256_mul_pd(from_s, _mm256_set1_pd(es.y)));
+                    __m256d index = _mm256_setzero_pd();
                     __m256i key = _mm256_setzero_si256();
-                    for (std::size_t v = 0; v < vectors; ++v) {
-                        const __m256d lambda =
-                            _mm256_add_pd(_mm256_loadu_pd(&row_c[4 * v]),
-                                          _mm256_mul_pd(_mm256_loadu_pd(&lanes.b[4 * v]), ns));
+                    for (std::size_t i = 0; i < m; ++i) {
+                        const __m256d lambda = _mm256_add_pd(_mm256_set1_pd(row_c[i]),
+                                                             _mm256_mul_pd(_mm256_set1_pd(lanes.b[i]), ns));
                         const __m256d kk = _mm256_min_pd(
                             _mm256_max_pd(_mm256_round_pd(lambda, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC),
                                           low),
                             high);
                         const __m256d d = _mm256_sub_pd(kk, low);
-                        bx = _mm256_add_pd(bx, _mm256_mul_pd(d, _mm256_loadu_pd(&lanes.ex[4 * v])));
-                        by = _mm256_add_pd(by, _mm256_mul_pd(d, _mm256_loadu_pd(&lanes.ey[4 * v])));
-                        kk_sum = _mm256_add_pd(kk_sum, kk);
-                        // K·step mod 2^64 from 32-bit halves (K fits 32 bits).
-                        const __m256i ki = _mm256_cvtepi32_epi64(_mm256_cvtpd_epi32(kk));
-                        const __m256i step =
-                            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&lanes.step[4 * v]));
-                        const __m256i low_part = _mm256_mul_epu32(ki, step);
+                        x = _mm256_add_pd(x, _mm256_mul_pd(d, _mm256_set1_pd(lanes.ex[i])));
+                        y = _mm256_add_pd(y, _mm256_mul_pd(d, _mm256_set1_pd(lanes.ey[i])));
+                        index = _mm256_add_pd(index, _mm256_mul_pd(_mm256_set1_pd(lanes.reference[i]), kk));
+                        const __m256i ki = _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(kk, magic)),
+                                                            _mm256_castpd_si256(magic));
+                        const __m256i step = _mm256_set1_epi64x(lanes.step[i]);
                         const __m256i cross =
                             _mm256_add_epi64(_mm256_mul_epu32(ki, _mm256_srli_epi64(step, 32)),
                                              _mm256_mul_epu32(_mm256_srli_epi64(ki, 32), step));
-                        key = _mm256_add_epi64(key, _mm256_add_epi64(low_part, _mm256_slli_epi64(cross, 32)));
+                        key = _mm256_add_epi64(
+                            key, _mm256_add_epi64(_mm256_mul_epu32(ki, step), _mm256_slli_epi64(cross, 32)));
                     }
-                    const double x = row_x + static_cast<double>(n_s - first) * es.x + sum(bx);
-                    const double y = row_y + static_cast<double>(n_s - first) * es.y + sum(by);
-                    const auto index = static_cast<std::int64_t>(sum(kk_sum)) -
-                                       static_cast<std::int64_t>(padding) * first + n_r + n_s;
-                    const std::uint64_t k = sum(key) + static_cast<std::uint64_t>(n_r) * step_r +
-                                            static_cast<std::uint64_t>(n_s) * step_s;
-                    batch.push_back({{x, y},
-                                     n_r,
-                                     n_s,
-                                     index,
-                                     k,
-                                     static_cast<std::int16_t>(r),
-                                     static_cast<std::int16_t>(s),
-                                     false});
-                    if (batch.size() == 4096) {
-                        sink(batch);
-                        delivered += batch.size();
-                        batch.clear();
+                    alignas(32) double xs[4], ys[4], indices[4];
+                    alignas(32) std::uint64_t keys[4];
+                    _mm256_store_pd(xs, x);
+                    _mm256_store_pd(ys, y);
+                    _mm256_store_pd(indices, index);
+                    _mm256_store_si256(reinterpret_cast<__m256i *>(keys), key);
+                    const int count = static_cast<int>(std::min<std::int64_t>(4, last - n_s + 1));
+                    for (int lane = 0; lane < count; ++lane) {
+                        const std::int64_t line = n_s + lane;
+                        batch[size++] = {{xs[lane], ys[lane]},
+                                         n_r,
+                                         line,
+                                         term(r, n_r) + term(s, line) + reversed +
+                                             static_cast<std::int64_t>(indices[lane]),
+                                         keys[lane] + static_cast<std::uint64_t>(n_r) * step_r +
+                                             static_cast<std::uint64_t>(line) * step_s,
+                                         static_cast<std::int16_t>(r),
+                                         static_cast<std::int16_t>(s),
+                                         false};
+                    }
+                    if (size >= 4096) {
+                        sink({batch.data(), size});
+                        delivered += size;
+                        size = 0;
                     }
                 }
             }
         }
     }
-    if (!batch.empty()) {
-        sink(batch);
-        delivered += batch.size();
+    if (size > 0) {
+        sink({batch.data(), size});
+        delivered += size;
     }
     return delivered;
 }

@@ -1,6 +1,6 @@
 // The floor the tiling benchmark measures the library against: the rhombi of a complete patch, each
-// crossing's K-vector computed directly, K_k = ceil(lambda_k) in AVX2 lanes of four families, with no
-// check of the rounding at all (so no exactness), delivered as the library delivers them.
+// crossing's K-vector computed directly, K_k = ceil(lambda_k), four crossings at a time in AVX2 lanes,
+// with no check of the rounding at all (so no exactness), delivered as the library delivers them.
 #pragma once
 
 #include "tiling.h"
