@@ -16,6 +16,7 @@ namespace {
 
 constexpr double LINE_REACH = 5;     // pixels from a grid line that still hover it
 constexpr double CROSSING_REACH = 4; // pixels from a crossing that hover its rhombus
+constexpr double SINGULAR_REACH = 7; // pixels from a singular point that hover it
 constexpr double KEY_ZOOM = 1.25;
 constexpr double KEY_ROTATE_DEGREES = 15;
 
@@ -83,27 +84,23 @@ std::string export_path(const std::string &typed, const std::string &filter_suff
 
 std::vector<ShapeCount> shape_counts(const PictureContents &contents)
 {
-    // Grouped by the angle between the two families' lines, to a millionth of a degree: what the
-    // legend prints, not what decides a rhombus.
-    std::vector<std::pair<long long, std::size_t>> counted;
-    std::vector<ShapeCount> shapes;
+    const std::size_t families = contents.grid.directions.size();
+    std::vector<std::size_t> per_class(contents.shape_class_angles.size(), 0);
     for (const PlacedRhombus &rhombus : contents.rhombi) {
-        const double a = std::abs(contents.grid.directions[static_cast<std::size_t>(rhombus.family_s)] -
-                                  contents.grid.directions[static_cast<std::size_t>(rhombus.family_r)]);
-        double degrees = std::fmod(a * 180 / std::numbers::pi, 180.0);
-        degrees = std::min(degrees, 180 - degrees);
-        const long long key = std::llround(degrees * 1e6);
-        auto at =
-            std::find_if(counted.begin(), counted.end(), [key](const auto &c) { return c.first == key; });
-        if (at == counted.end()) {
-            counted.emplace_back(key, shapes.size());
-            shapes.push_back({degrees, 180 - degrees, 0});
-            at = counted.end() - 1;
+        const std::size_t pair = static_cast<std::size_t>(rhombus.family_r) * families +
+                                 static_cast<std::size_t>(rhombus.family_s);
+        const auto shape = static_cast<std::size_t>(contents.pair_shape_classes[pair]);
+        if (shape >= 1 && shape <= per_class.size()) {
+            ++per_class[shape - 1];
         }
-        ++shapes[at->second].count;
     }
-    std::sort(shapes.begin(), shapes.end(),
-              [](const ShapeCount &a, const ShapeCount &b) { return a.small_degrees < b.small_degrees; });
+    std::vector<ShapeCount> shapes;
+    for (std::size_t c = 0; c < per_class.size(); ++c) {
+        if (per_class[c] > 0) {
+            const double acute = contents.shape_class_angles[c];
+            shapes.push_back({acute, 180 - acute, per_class[c]});
+        }
+    }
     return shapes;
 }
 
@@ -246,6 +243,7 @@ std::string ExplorerModel::offset_text(int family) const
 
 void ExplorerModel::forget_selection()
 {
+    hovered_point = -1;
     chosen = {};
     chosen_ribbon.clear();
     hovered = {};
@@ -548,14 +546,82 @@ std::vector<LineSegment> ExplorerModel::grid_lines() const
                               patch_line_range(parameters().lines));
 }
 
+int ExplorerModel::singular_at(Vec2 pixel) const
+{
+    if (contents == nullptr || pixel.x < 0) {
+        return -1;
+    }
+    const Layout panes = layout();
+    const GridMap map = grid_map(contents->grid);
+    for (std::size_t i = 0; i < contents->singular.size(); ++i) {
+        const tiling::SingularPoint &point = contents->singular[i];
+        for (const bool grid_pane : {false, true}) {
+            const Pane &pane = grid_pane ? panes.grid : panes.tiling;
+            if (!pane.contains(pixel) || (grid_pane && mode_ == ViewMode::overlay)) {
+                continue;
+            }
+            const Vec2 at = grid_pane ? grid_to_tiling_plane(map, point.position) : point.tiling_position;
+            const Vec2 p = tiling_to_window(view_, pane.width, pane.height, at);
+            if (std::hypot(p.x + pane.x - pixel.x, p.y - pixel.y) <= SINGULAR_REACH) {
+                return static_cast<int>(i);
+            }
+        }
+    }
+    return -1;
+}
+
+std::vector<Vec2> ExplorerModel::singular_outline() const
+{
+    if (contents == nullptr || hovered_point < 0) {
+        return {};
+    }
+    const std::vector<tiling::SingularLine> &lines =
+        contents->singular[static_cast<std::size_t>(hovered_point)].lines;
+    const auto through = [&lines](int family, std::int64_t line) {
+        return std::any_of(lines.begin(), lines.end(), [&](const tiling::SingularLine &l) {
+            return l.family == family && l.line == line;
+        });
+    };
+    std::vector<Vec2> corners;
+    for (const PlacedRhombus &r : contents->rhombi) {
+        if (through(r.family_r, r.line_r) && through(r.family_s, r.line_s)) {
+            corners.insert(corners.end(), std::begin(r.corners), std::end(r.corners));
+        }
+    }
+    // The 2m-gon is a zonogon, so convex: its outline is the hull of the corners (monotone chain).
+    std::sort(corners.begin(), corners.end(),
+              [](Vec2 a, Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    const auto turn = [](Vec2 o, Vec2 a, Vec2 b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
+    // Corners shared by neighbouring rhombi agree only to rounding: a tolerance far below an edge
+    // keeps the hull's straight runs from bending (the outline is drawn, it decides nothing).
+    constexpr double STRAIGHT = 1e-9;
+    std::vector<Vec2> hull;
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::size_t start = hull.size();
+        for (const Vec2 &c : corners) {
+            while (hull.size() >= start + 2 && turn(hull[hull.size() - 2], hull.back(), c) <= STRAIGHT) {
+                hull.pop_back();
+            }
+            hull.push_back(c);
+        }
+        hull.pop_back();
+        std::reverse(corners.begin(), corners.end());
+    }
+    return hull;
+}
+
 Effects ExplorerModel::hover_at(Vec2 pixel)
 {
     pointer = pixel;
     const Selection now = pick(pixel);
-    if (now == hovered) {
+    const int point = singular_at(pixel);
+    if (now == hovered && point == hovered_point) {
         return {};
     }
     hovered = now;
+    hovered_point = point;
     hovered_ribbon = ribbon_of(now);
     return {.redraw = true};
 }
@@ -568,6 +634,7 @@ Effects ExplorerModel::leave()
     }
     hovered = {};
     hovered_ribbon.clear();
+    hovered_point = -1;
     return {.redraw = true};
 }
 
@@ -662,6 +729,7 @@ Effects ExplorerModel::picture_arrived(std::shared_ptr<const PictureContents> ar
     // The selection names lines, so it stays; its ribbon and the hover are found again.
     chosen_ribbon = ribbon_of(chosen);
     hovered = pick(pointer);
+    hovered_point = singular_at(pointer);
     hovered_ribbon = ribbon_of(hovered);
     return {.redraw = true, .panel = true};
 }
@@ -842,6 +910,11 @@ std::string ExplorerModel::status_text() const
     }
     if (!hovered_text.empty()) {
         text += "  |  " + hovered_text;
+    }
+    if (contents != nullptr && hovered_point >= 0) {
+        const std::size_t m = contents->singular[static_cast<std::size_t>(hovered_point)].lines.size();
+        text += "  |  singular point: " + std::to_string(m) + " lines meet, resolved as a " +
+                std::to_string(2 * m) + "-gon of " + std::to_string(m * (m - 1) / 2) + " rhombi";
     }
     if (!status_note.empty()) {
         text += "  |  " + status_note;

@@ -64,6 +64,11 @@ struct PictureContents {
     std::vector<PlacedRhombus> rhombi;
     std::uint64_t patch_rhombi = 0; // in the whole patch or cover (rhombi holds those in the window)
     std::size_t singular_points = 0;
+    std::vector<tiling::SingularPoint> singular; // tiling positions made absolute
+    // The tiling library's shape classes (tiling::PreparedGrid): of the pair (r, s) at r·N + s, and
+    // the acute angle of class c at c - 1.
+    std::vector<std::int16_t> pair_shape_classes;
+    std::vector<double> shape_class_angles;
 };
 
 // The record placed on a view: a width x height picture at the view's scale, centre and rotation, the
@@ -87,7 +92,8 @@ struct Effects {
 // suffix.
 std::string export_path(const std::string &typed, const std::string &filter_suffix, std::string &error);
 
-// The shapes of rhombi in a picture: the two angles (degrees, the smaller first) and how many.
+// The shapes of rhombi in a picture, by the tiling library's shape classes: the two angles
+// (degrees, the acute one first) and how many, from the acute angle up.
 struct ShapeCount {
     double small_degrees;
     double large_degrees;
@@ -218,6 +224,14 @@ class ExplorerModel {
     {
         return chosen_ribbon;
     }
+    // The singular point under the pointer (-1: none) and the outline of its 2m-gon in the tiling
+    // plane: the convex hull of the rhombi whose two lines both pass through it (empty when none of
+    // them is drawn).
+    int hovered_singular() const
+    {
+        return hovered_point;
+    }
+    std::vector<Vec2> singular_outline() const;
     const Walk &walk() const
     {
         return walking;
@@ -260,6 +274,7 @@ class ExplorerModel {
 
   private:
     Selection pick(Vec2 pixel) const;
+    int singular_at(Vec2 pixel) const;
     std::vector<int> ribbon_of(const Selection &selection) const;
     Effects commit(tiling::TilingParameters next, const std::string &merge_key);
     Effects history_moved(bool moved, const char *note);
@@ -280,6 +295,7 @@ class ExplorerModel {
     Selection chosen;
     std::vector<int> hovered_ribbon;
     std::vector<int> chosen_ribbon;
+    int hovered_point = -1;
     Vec2 pointer = {-1, -1};
     std::shared_ptr<const PictureContents> contents;
     Walk walking;

@@ -26,6 +26,7 @@ struct Colour {
 constexpr Colour SELECTED = {0.9, 0.1, 0.1};
 constexpr Colour HOVERED = {1.0, 0.6, 0.0};
 constexpr Colour WALK_MARK = {0.0, 0.6, 0.2};
+constexpr Colour SINGULAR_OUTLINE = {0.85, 0.0, 0.6};
 
 Explorer *of(gpointer data)
 {
@@ -248,6 +249,28 @@ void draw_singular_points(Explorer &explorer, cairo_t *cr)
     cairo_restore(cr);
 }
 
+// The hovered singular point's 2m-gon, outlined in the tiling.
+void draw_singular_outline(Explorer &explorer, cairo_t *cr)
+{
+    const ExplorerModel &model = explorer.model;
+    const Pane pane = model.layout().tiling;
+    const std::vector<Vec2> outline = model.singular_outline();
+    if (!pane.shown() || outline.size() < 3) {
+        return;
+    }
+    enter_pane(cr, pane);
+    for (std::size_t i = 0; i < outline.size(); ++i) {
+        const Vec2 p = tiling_to_window(model.view(), pane.width, pane.height, outline[i]);
+        i == 0 ? cairo_move_to(cr, p.x, p.y) : cairo_line_to(cr, p.x, p.y);
+    }
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, SINGULAR_OUTLINE.red, SINGULAR_OUTLINE.green, SINGULAR_OUTLINE.blue);
+    cairo_set_line_width(cr, 3);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
 void draw(GtkDrawingArea *, cairo_t *cr, int, int height, gpointer data)
 {
     Explorer &explorer = *of(data);
@@ -259,6 +282,7 @@ void draw(GtkDrawingArea *, cairo_t *cr, int, int height, gpointer data)
     draw_picture(explorer, cr);
     const std::vector<LineSegment> lines = model.grid_lines();
     draw_singular_points(explorer, cr);
+    draw_singular_outline(explorer, cr);
     draw_walk_mark(explorer, cr);
     draw_selection(explorer, cr, model.selected(), model.selected_ribbon(), SELECTED, lines);
     draw_selection(explorer, cr, model.hover(), model.hover_ribbon(), HOVERED, lines);

@@ -67,6 +67,8 @@ std::unique_ptr<ViewPicture> make_view_picture(const ViewRequest &request, const
     PictureContents &contents = *picture->contents;
     contents.grid = tiling::make_multigrid(parameters);
     const tiling::PreparedGrid grid = tiling::prepare_grid(contents.grid);
+    contents.pair_shape_classes = grid.pair_shape_classes;
+    contents.shape_class_angles = grid.shape_class_angles;
     const tiling::Region region = tiling::make_region(parameters);
     const bool alone = !request.layout.tiling.shown() && !request.layout.grid.shown();
     picture->width = alone ? parameters.width : request.area_width;
@@ -115,15 +117,18 @@ std::unique_ptr<ViewPicture> make_view_picture(const ViewRequest &request, const
         return nullptr;
     }
 
-    // The rhombi again, for the pointer and the construction walk: tiling is far cheaper than drawing.
-    // In order, so the list is the same for the same picture; a cover holds only what the window shows,
-    // a complete patch is cut down to it.
+    // The rhombi again, for the pointer and the construction walk. Each worker keeps its own list,
+    // joined in worker order after: the corners are worked out on every core. A cover holds only
+    // what the window shows, a complete patch is cut down to it.
     const auto tiling_start = std::chrono::steady_clock::now();
     const WindowTest window(picture->view, parameters.width, parameters.height);
     const bool whole_patch = region.kind == tiling::Region::Kind::complete_patch;
+    const int threads = tiling::worker_threads(parameters.threads);
+    std::vector<std::vector<PlacedRhombus>> found(static_cast<std::size_t>(threads));
     const tiling::GenerateResult generated = tiling::generate(
-        grid, region, {.threads = parameters.threads, .in_order = true, .cancel = cancel, .progress = {}},
-        [&](int, std::span<const tiling::Rhombus> batch) {
+        grid, region, {.threads = threads, .in_order = false, .cancel = cancel, .progress = {}},
+        [&](int worker, std::span<const tiling::Rhombus> batch) {
+            std::vector<PlacedRhombus> &mine = found[static_cast<std::size_t>(worker)];
             for (const tiling::Rhombus &rhombus : batch) {
                 PlacedRhombus p;
                 tiling::Vec2 corners[4];
@@ -136,10 +141,18 @@ std::unique_ptr<ViewPicture> make_view_picture(const ViewRequest &request, const
                 p.line_r = rhombus.line_r;
                 p.line_s = rhombus.line_s;
                 if (!whole_patch || window.reaches(p)) {
-                    contents.rhombi.push_back(p);
+                    mine.push_back(p);
                 }
             }
         });
+    std::size_t total = 0;
+    for (const std::vector<PlacedRhombus> &part : found) {
+        total += part.size();
+    }
+    contents.rhombi.reserve(total);
+    for (const std::vector<PlacedRhombus> &part : found) {
+        contents.rhombi.insert(contents.rhombi.end(), part.begin(), part.end());
+    }
     picture->tiling_seconds = seconds_since(tiling_start);
     if (generated.cancelled) {
         return nullptr;
@@ -153,6 +166,7 @@ std::unique_ptr<ViewPicture> make_view_picture(const ViewRequest &request, const
         point.tiling_position.x += origin.x;
         point.tiling_position.y += origin.y;
     }
+    contents.singular = picture->singular_points;
     return picture;
 }
 

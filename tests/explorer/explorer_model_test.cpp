@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <numbers>
 #include <set>
 
 namespace {
@@ -376,6 +377,62 @@ TEST(ExplorerModel, HoveringACrossingPicksItsRhombus)
         EXPECT_EQ(model.hover(), explorer::rhombus_selection(contents.rhombi[i]));
     }
     EXPECT_GT(tried, 0);
+}
+
+// All offsets 0: the five lines through the origin meet there, resolved as a decagon of ten rhombi.
+TEST(ExplorerModel, HoveringASingularPointOutlinesIts2mGon)
+{
+    ExplorerModel model = model_of({"--offsets", "0", "--size", "400x300"}, 40);
+    deliver(model);
+    ASSERT_NE(model.shown(), nullptr);
+    const explorer::PictureContents &contents = *model.shown();
+    std::size_t five = contents.singular.size();
+    for (std::size_t i = 0; i < contents.singular.size(); ++i) {
+        if (contents.singular[i].lines.size() == 5) {
+            five = i;
+        }
+    }
+    ASSERT_LT(five, contents.singular.size()) << "no point where all five families meet";
+    const explorer::Vec2 at =
+        explorer::tiling_to_window(model.view(), WIDTH, HEIGHT, contents.singular[five].tiling_position);
+    model.hover_at({at.x + 2, at.y - 1});
+    EXPECT_EQ(model.hovered_singular(), static_cast<int>(five));
+    const std::vector<explorer::Vec2> outline = model.singular_outline();
+    EXPECT_EQ(outline.size(), 10U) << "a decagon";
+    for (const explorer::Vec2 &corner : outline) {
+        const explorer::Vec2 centre = contents.singular[five].tiling_position;
+        // A regular decagon of unit edges: its corners 1 / (2 sin 18°) from its centre.
+        EXPECT_NEAR(std::hypot(corner.x - centre.x, corner.y - centre.y),
+                    1 / (2 * std::sin(std::numbers::pi / 10)), 1e-9);
+    }
+    EXPECT_NE(model.status_text().find("5 lines meet, resolved as a 10-gon of 10 rhombi"), std::string::npos)
+        << model.status_text();
+    model.leave();
+    EXPECT_TRUE(model.singular_outline().empty());
+}
+
+// The legend: for regular directions k·180/N the pair (r, s) has the acute angle min(d, N - d)·180/N,
+// d = |r - s|; the counts are those of the rhombi drawn.
+TEST(ExplorerModel, TheLegendCountsEachShapeWithItsTwoAngles)
+{
+    for (const int families : {4, 5, 7}) {
+        ExplorerModel model = model_of({"--families", std::to_string(families), "--size", "400x300"});
+        deliver(model);
+        std::map<int, std::size_t> expected;
+        for (const explorer::PlacedRhombus &r : model.shown()->rhombi) {
+            const int d = std::abs(r.family_r - r.family_s);
+            ++expected[std::min(d, families - d)];
+        }
+        const std::vector<explorer::ShapeCount> shapes = explorer::shape_counts(*model.shown());
+        ASSERT_EQ(shapes.size(), expected.size()) << families;
+        std::size_t at = 0;
+        for (const auto &[steps, count] : expected) {
+            EXPECT_NEAR(shapes[at].small_degrees, steps * 180.0 / families, 1e-9) << families;
+            EXPECT_NEAR(shapes[at].large_degrees, 180 - steps * 180.0 / families, 1e-9) << families;
+            EXPECT_EQ(shapes[at].count, count) << families;
+            ++at;
+        }
+    }
 }
 
 TEST(ExplorerModel, SideBySidePanesNeverOverlap)
