@@ -337,7 +337,7 @@ TEST(ExplorerFrames, ReportsTheTimeFromInputToFrame)
         const char *edge;
         long at_least; // rhombi on screen
     };
-    for (const Case &c : {Case{"4.35", 20000}, Case{"1.37", 200000}}) {
+    for (const Case &c : {Case{"4.3", 20000}, Case{"1.35", 200000}}) {
         ExplorerSession session(server, EXPLORER_PATH, scratch);
         ASSERT_TRUE(session.start({"--preset", "penrose", "--size", "640x480", "--edge", c.edge},
                                   START_TIME_LIMIT, error))
