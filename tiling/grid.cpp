@@ -126,18 +126,19 @@ Vec2 crossing_point(const PreparedGrid &grid, int r, int s, double n_r, double n
             static_cast<double>((v * er.x - u * es.x) / cross)};
 }
 
-Vec2 grid_to_tiling(const PreparedGrid &grid, Vec2 x, Vec2 origin)
+GridToTiling grid_to_tiling_map(const Multigrid &grid)
 {
-    long double tx = -static_cast<long double>(origin.x);
-    long double ty = -static_cast<long double>(origin.y);
-    for (int k = 0; k < grid.families; ++k) {
-        const Vec2 e = grid.normals[static_cast<std::size_t>(k)];
-        const long double lambda = static_cast<long double>(x.x) * e.x + static_cast<long double>(x.y) * e.y +
-                                   grid.grid.offsets[static_cast<std::size_t>(k)];
-        tx += lambda * e.x;
-        ty += lambda * e.y;
+    GridToTiling map{0, 0, 0, 0, {0, 0}};
+    for (std::size_t k = 0; k < grid.directions.size(); ++k) {
+        const Vec2 e = {std::cos(grid.directions[k]), std::sin(grid.directions[k])};
+        map.a += e.x * e.x;
+        map.b += e.x * e.y;
+        map.c += e.y * e.x;
+        map.d += e.y * e.y;
+        map.shift.x += grid.offsets[k] * e.x;
+        map.shift.y += grid.offsets[k] * e.y;
     }
-    return {static_cast<double>(tx), static_cast<double>(ty)};
+    return map;
 }
 
 std::vector<int> star_signs(const Multigrid &grid)

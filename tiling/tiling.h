@@ -161,9 +161,24 @@ void rhombus_corners(const PreparedGrid &grid, const Rhombus &rhombus, Vec2 corn
 // The crossing of line n_r of family r with line n_s of family s, in the grid plane.
 Vec2 crossing_point(const PreparedGrid &grid, int r, int s, double n_r, double n_s);
 
-// Where a grid-plane point lands in the tiling plane without the rounding of the K-vector:
-// sum_k (x·e_k + g_k)·e_k - origin. Grid and tiling drawn through it overlay, scaled to match.
-Vec2 grid_to_tiling(const PreparedGrid &grid, Vec2 x, Vec2 origin);
+// Where a grid-plane point lands in the (absolute) tiling plane without the rounding of the K-vector:
+// the affine map x -> sum_k (x·e_k + g_k)·e_k, and back. Grid and tiling drawn through it overlay,
+// scaled to match.
+struct GridToTiling {
+    double a, b, c, d; // [a b; c d] = sum_k e_k e_k^T
+    Vec2 shift;        // sum_k g_k e_k
+    Vec2 point(Vec2 x) const
+    {
+        return {a * x.x + b * x.y + shift.x, c * x.x + d * x.y + shift.y};
+    }
+    Vec2 inverse(Vec2 p) const
+    {
+        const double det = a * d - b * c;
+        const Vec2 q = {p.x - shift.x, p.y - shift.y};
+        return {(d * q.x - b * q.y) / det, (a * q.y - c * q.x) / det};
+    }
+};
+GridToTiling grid_to_tiling_map(const Multigrid &grid);
 
 // Rhombi grouped by shape: the acute angle between the pair's directions (modulo a half turn, folded to
 // at most 90 degrees; angles within 1e-9 rad are one), classes numbered 1, 2, .. from the smallest

@@ -20,33 +20,6 @@ double offset(const tiling::Multigrid &grid, int k)
 
 } // namespace
 
-GridMap grid_map(const tiling::Multigrid &grid)
-{
-    GridMap map{0, 0, 0, 0, {0, 0}};
-    for (int k = 0; k < static_cast<int>(grid.directions.size()); ++k) {
-        const Vec2 e = normal(grid, k);
-        map.a += e.x * e.x;
-        map.b += e.x * e.y;
-        map.c += e.y * e.x;
-        map.d += e.y * e.y;
-        map.shift.x += offset(grid, k) * e.x;
-        map.shift.y += offset(grid, k) * e.y;
-    }
-    return map;
-}
-
-Vec2 grid_to_tiling_plane(const GridMap &map, Vec2 x)
-{
-    return {map.a * x.x + map.b * x.y + map.shift.x, map.c * x.x + map.d * x.y + map.shift.y};
-}
-
-Vec2 tiling_to_grid_plane(const GridMap &map, Vec2 p)
-{
-    const double det = map.a * map.d - map.b * map.c;
-    const Vec2 q = {p.x - map.shift.x, p.y - map.shift.y};
-    return {(map.d * q.x - map.b * q.y) / det, (map.a * q.y - map.c * q.x) / det};
-}
-
 Vec2 grid_crossing(const tiling::Multigrid &grid, int r, std::int64_t n_r, int s, std::int64_t n_s)
 {
     const Vec2 er = normal(grid, r);

@@ -1,6 +1,6 @@
 // The grid drawn over (or beside) the tiling: the grid plane carried into the tiling plane by the
-// affine map x -> sum_k (x·e_k + g_k)·e_k (the closed form without rounding K, as tiling::grid_to_tiling
-// has it), so each crossing lands within a bounded distance of its rhombus and the two pictures overlay,
+// affine map x -> sum_k (x·e_k + g_k)·e_k (the closed form without rounding K: tiling::GridToTiling),
+// so each crossing lands within a bounded distance of its rhombus and the two pictures overlay,
 // scaled to match.
 #pragma once
 
@@ -13,14 +13,20 @@
 
 namespace explorer {
 
-// The map, for a multigrid whose directions are in radians.
-struct GridMap {
-    double a, b, c, d; // x' = [a b; c d]·x + shift
-    Vec2 shift;
-};
-GridMap grid_map(const tiling::Multigrid &grid);
-Vec2 grid_to_tiling_plane(const GridMap &map, Vec2 x);
-Vec2 tiling_to_grid_plane(const GridMap &map, Vec2 p);
+// The tiling library's map, for a multigrid whose directions are in radians.
+using GridMap = tiling::GridToTiling;
+inline GridMap grid_map(const tiling::Multigrid &grid)
+{
+    return tiling::grid_to_tiling_map(grid);
+}
+inline Vec2 grid_to_tiling_plane(const GridMap &map, Vec2 x)
+{
+    return map.point(x);
+}
+inline Vec2 tiling_to_grid_plane(const GridMap &map, Vec2 p)
+{
+    return map.inverse(p);
+}
 
 // The crossing of line n_r of family r with line n_s of family s, in the grid plane.
 Vec2 grid_crossing(const tiling::Multigrid &grid, int r, std::int64_t n_r, int s, std::int64_t n_s);
