@@ -28,7 +28,8 @@ int main(int argc, char **argv)
     const tiling::GenerateResult result =
         tiling::generate(prepared, patch, {}, [&](int, std::span<const tiling::Rhombus> batch) {
             for (const tiling::Rhombus &rhombus : batch) {
-                thin += tiling::shape_class(prepared, rhombus.family_r, rhombus.family_s) == 2 ? 1 : 0;
+                const int shape = tiling::shape_class(prepared, rhombus.family_r, rhombus.family_s);
+                thin += tiling::shape_class_angle(prepared, shape) < 45 ? 1 : 0; // 36 degrees, not 72
             }
         });
     std::printf("rhombi %llu thin %llu singular points %zu\n", static_cast<unsigned long long>(result.rhombi),
