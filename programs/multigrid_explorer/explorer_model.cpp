@@ -18,6 +18,8 @@ constexpr double LINE_REACH = 5;     // pixels from a grid line that still hover
 constexpr double CROSSING_REACH = 4; // pixels from a crossing that hover its rhombus
 constexpr double SINGULAR_REACH = 7; // pixels from a singular point that hover it
 constexpr double KEY_ZOOM = 1.25;
+constexpr double MAX_STROKE_PER_EDGE = 0.25;
+constexpr double MIN_STROKE_WIDTH = 0.05; // the command line's least --stroke
 constexpr double KEY_ROTATE_DEGREES = 15;
 
 bool same_grid(const tiling::Multigrid &a, const tiling::Multigrid &b)
@@ -931,6 +933,10 @@ tiling::TilingParameters view_parameters(const tiling::TilingParameters &paramet
     placed.edge = view.scale;
     placed.centre = view.centre;
     placed.rotate_degrees = view.rotate_degrees;
+    // Zoomed far out a pixel-wide stroke would cover the rhombi: the edges are never wider than a
+    // quarter of an edge (the command then says --stroke, so the renderer draws the same).
+    const double thinnest = std::max(MIN_STROKE_WIDTH, view.scale * MAX_STROKE_PER_EDGE);
+    placed.style.stroke_width = std::min(placed.style.stroke_width, thinnest);
     return placed;
 }
 

@@ -73,7 +73,7 @@ struct PictureContents {
 
 // The record placed on a view: a width x height picture at the view's scale, centre and rotation, the
 // same as multigrid_render --size WxH --edge SCALE --centre X,Y --rotate DEG; a complete patch keeps its
-// lines and is drawn under the same view.
+// lines and is drawn under the same view. The stroke is at most a quarter of an edge wide.
 tiling::TilingParameters view_parameters(const tiling::TilingParameters &parameters, const View &view,
                                          int width, int height);
 

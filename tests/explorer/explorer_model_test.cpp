@@ -435,6 +435,21 @@ TEST(ExplorerModel, TheLegendCountsEachShapeWithItsTwoAngles)
     }
 }
 
+// At half a pixel per edge a one-pixel stroke would paint the picture black: the view's record thins
+// it to a quarter of an edge, and the copied command says so.
+TEST(ExplorerModel, TheStrokeIsNeverWiderThanAQuarterOfAnEdge)
+{
+    for (const double scale : {0.5, 2.0, 4.0, 30.0}) {
+        ExplorerModel model = model_of({"--size", "400x300"}, scale);
+        const tiling::TilingParameters record = model.view_record();
+        EXPECT_DOUBLE_EQ(record.style.stroke_width, std::min(1.0, scale / 4)) << scale;
+        const std::string command = tiling::command_line(record);
+        EXPECT_EQ(command.find("--stroke ") != std::string::npos, scale < 4) << command;
+    }
+    ExplorerModel thick = model_of({"--size", "400x300", "--stroke", "3"}, 30);
+    EXPECT_DOUBLE_EQ(thick.view_record().style.stroke_width, 3) << "a chosen width is kept while it fits";
+}
+
 TEST(ExplorerModel, SideBySidePanesNeverOverlap)
 {
     for (const int width : {1, 2, 399, 400, 401, 1280}) {
