@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -165,6 +166,17 @@ struct Step {
     std::int64_t emit_first;
     std::uint64_t emit_count; // lines emit_first .. emit_first + emit_count - 1
 };
+
+// Two doubles added at once (the same roundings as one at a time), and the pair at two neighbouring
+// fields.
+using Pair = double __attribute__((vector_size(16)));
+
+Pair load_pair(const double *first)
+{
+    Pair p;
+    std::memcpy(&p, first, sizeof p);
+    return p;
+}
 
 // Reused from unit to unit: one line piece's crossings.
 struct Scratch {
@@ -884,7 +896,8 @@ template <bool COVER> void LineWalk::walk_crossings()
     std::size_t size = s.out_size;
     const std::int64_t n_r = n_r_;
     const auto r16 = static_cast<std::int16_t>(r_);
-    double bx = bx_, by = by_;
+    // The position as one pair of doubles, one addition for both coordinates (the same roundings).
+    Pair position = {bx_, by_};
     std::int64_t index = index_;
     std::uint64_t key = key_;
     int since = 0;
@@ -896,15 +909,14 @@ template <bool COVER> void LineWalk::walk_crossings()
         }
         if (t[i + 1] - t[i] <= cluster_gap_) [[unlikely]] {
             s.out_size = size;
-            bx_ = bx;
-            by_ = by;
+            bx_ = position[0];
+            by_ = position[1];
             index_ = index;
             key_ = key;
             i = walk_cluster(i);
             out = s.out.get();
             size = s.out_size;
-            bx = bx_;
-            by = by_;
+            position = Pair{bx_, by_};
             index = index_;
             key = key_;
             since = 0;
@@ -914,9 +926,10 @@ template <bool COVER> void LineWalk::walk_crossings()
         const Step &step = steps[k];
         const std::int64_t line = k_vector[k] + step.eline;
         const bool emits = static_cast<std::uint64_t>(line - step.emit_first) < step.emit_count;
+        const Pair at = position + load_pair(&step.ex);
         if constexpr (COVER) {
             if (emits) {
-                const Vec2 base{bx + step.ex, by + step.ey};
+                const Vec2 base{at[0], at[1]};
                 if (insides_[static_cast<std::size_t>(k)].holds(base) ||
                     meets_rect(plan_.rect, base, er_, grid_.normals[static_cast<std::size_t>(k)])) {
                     out[size++] = {base,
@@ -930,26 +943,31 @@ template <bool COVER> void LineWalk::walk_crossings()
                 }
             }
         } else {
-            out[size] = {{bx + step.ex, by + step.ey}, n_r,  line, index + step.eindex, key + step.ekey, r16,
-                         static_cast<std::int16_t>(k), false};
+            Rhombus &o = out[size];
+            std::memcpy(&o.base, &at, sizeof at);
+            o.line_r = n_r;
+            o.line_s = line;
+            o.index = index + step.eindex;
+            o.key = key + step.ekey;
+            o.family_r = r16;
+            o.family_s = static_cast<std::int16_t>(k);
+            o.singular = false;
             size += static_cast<std::size_t>(emits);
         }
         k_vector[k] += step.dir;
-        bx += step.dx;
-        by += step.dy;
+        position += load_pair(&step.dx);
         index += step.dindex;
         key += step.dkey;
         if (++since == resync_) [[unlikely]] {
             since = 0;
             resync();
-            bx = bx_;
-            by = by_;
+            position = Pair{bx_, by_};
         }
         ++i;
     }
     s.out_size = size;
-    bx_ = bx;
-    by_ = by;
+    bx_ = position[0];
+    by_ = position[1];
     index_ = index;
     key_ = key;
 }
