@@ -182,6 +182,20 @@ TEST_F(ExplorerControls, PageUpFromAPresetKeepsItsOffsetsAndAddsAGenericOne)
     EXPECT_TRUE(session.process().wait_ended(EXIT_TIME_LIMIT));
 }
 
+// A --size the renderer takes but no screen shows: the window fits the screen and says so.
+TEST_F(ExplorerControls, ASizeLargerThanTheScreenIsCutToIt)
+{
+    ExplorerSession session(window.server, EXPLORER_PATH, window.scratch);
+    ASSERT_TRUE(start_window(window, session, {"--size", "32768x200", "--edge", "20"})) << window.error;
+    EXPECT_LE(session.area().width, X_SCREEN_WIDTH);
+    EXPECT_NE(session.messages().find("--size 32768x200 does not fit on the screen: the view is "),
+              std::string::npos)
+        << session.messages();
+    EXPECT_EQ(session.messages().find("CRITICAL"), std::string::npos) << session.messages();
+    send_close_request(window.server.display(), session.window());
+    EXPECT_TRUE(session.process().wait_ended(EXIT_TIME_LIMIT));
+}
+
 // Ctrl+Q while the picture of an edit is still being made: the window goes first, the picture after.
 TEST_F(ExplorerControls, QuittingWhileAPictureIsOnItsWayEndsCleanly)
 {
