@@ -61,47 +61,43 @@ RenderRun run_render_signalled(const std::vector<std::string> &arguments, const 
                                const std::function<bool(std::chrono::steady_clock::duration)> &ready)
 {
     // The program's output goes beside the folder, never into it.
-    std::string out_path = folder + ".stdout";
-    std::string err_path = folder + ".stderr";
-    pid_t child = fork();
-    if (child == 0) {
-        if (chdir(folder.c_str()) != 0) {
-            _exit(127);
-        }
-        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        std::vector<char *> argv;
-        std::string program = MULTIGRID_RENDER_PATH;
-        argv.push_back(program.data());
-        std::vector<std::string> copies = arguments;
-        for (std::string &argument : copies) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    auto start = std::chrono::steady_clock::now();
-    bool signalled = signal_number == 0;
-    int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        auto elapsed = std::chrono::steady_clock::now() - start;
-        if (!signalled && ready(elapsed)) {
-            kill(child, signal_number);
-            signalled = true;
-        }
-        if (elapsed > timeout) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            ADD_FAILURE() << "multigrid_render outlasted its time-out";
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    const std::string out_path = folder + ".stdout";
+    const std::string err_path = folder + ".stderr";
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     RenderRun run;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    ChildProcess child;
+    std::string error;
+    if (out < 0 || err < 0) {
+        ADD_FAILURE() << "cannot create " << out_path << " or " << err_path;
+    } else if (!child.start(render_argv(arguments), child_environment({}),
+                            ChildStreams{.input = -1, .output = out, .error = err}, error,
+                            ChildSetup{.working_folder = folder})) {
+        ADD_FAILURE() << error;
+    } else {
+        const auto start = std::chrono::steady_clock::now();
+        bool signalled = signal_number == 0;
+        while (!child.ended()) {
+            const auto elapsed = std::chrono::steady_clock::now() - start;
+            if (!signalled && ready(elapsed)) {
+                kill(child.pid(), signal_number);
+                signalled = true;
+            }
+            if (elapsed > timeout) {
+                ADD_FAILURE() << "multigrid_render outlasted its time-out";
+                child.stop(2.0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const int status = child.status();
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    for (const int fd : {out, err}) {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
     run.out = read_text(out_path);
     run.err = read_text(err_path);
     return run;
