@@ -447,6 +447,7 @@ void on_after_paint(GdkFrameClock *, gpointer data)
             trace_place(explorer, "offset-slider-" + std::to_string(k),
                         GTK_WIDGET(explorer.offset_sliders[k]));
         }
+        trace_place(explorer, "seed", GTK_WIDGET(explorer.seed));
         const std::string area = widget_place(explorer, explorer.area);
         if (!area.empty()) {
             std::fprintf(stderr, "trace: ready title=%s area=%s\n", gtk_window_get_title(explorer.window),

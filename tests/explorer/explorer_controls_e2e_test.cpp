@@ -182,6 +182,33 @@ TEST_F(ExplorerControls, PageUpFromAPresetKeepsItsOffsetsAndAddsAGenericOne)
     EXPECT_TRUE(session.process().wait_ended(EXIT_TIME_LIMIT));
 }
 
+// Tabbed back from the seed to "All equal", Space is still the walk's: it plays, the offsets stay.
+TEST_F(ExplorerControls, SpaceOnAFocusedButtonPlaysTheWalk)
+{
+    ExplorerSession session(window.server, EXPLORER_PATH, window.scratch);
+    ASSERT_TRUE(start_window(window, session, {"--offsets", "0.1,0.2,0.3,0.4,0.45", "--size", "320x240"}))
+        << window.error;
+    Display *display = window.server.display();
+    AreaPlace seed;
+    ASSERT_TRUE(session.place("seed", seed));
+    click_at(display, session.screen_x_of(seed, 0.2), session.screen_y_of(seed, 0.5));
+    chord(display, {"Shift_L"}, "Tab"); // the Random button
+    chord(display, {"Shift_L"}, "Tab"); // All equal
+    press(display, "space");
+    std::string status;
+    std::string error;
+    bool playing = false;
+    while (!playing && session.wait_for_line("status", FRAME_TIME_LIMIT, status, error)) {
+        playing = status.find("construction ") != std::string::npos;
+    }
+    EXPECT_TRUE(playing) << error;
+    press(display, "space"); // pause it again
+    const std::string command = copied_command(session, display);
+    EXPECT_NE(command.find("--offsets 0.1,0.2,0.3,0.4,0.45 "), std::string::npos) << command;
+    send_close_request(display, session.window());
+    EXPECT_TRUE(session.process().wait_ended(EXIT_TIME_LIMIT));
+}
+
 // A --size the renderer takes but no screen shows: the window fits the screen and says so.
 TEST_F(ExplorerControls, ASizeLargerThanTheScreenIsCutToIt)
 {
