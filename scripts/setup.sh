@@ -10,7 +10,7 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev clang-format
   libgtest-dev libbenchmark-dev libpng-dev libx11-dev libxtst-dev
   libcairo2-dev libgtk-4-dev libadwaita-1-dev libcli11-dev libgmp-dev appstream
-  xvfb
+  xvfb poppler-utils
   pybind11-dev python3-dev python3-venv python3-numpy python3-pytest python3-matplotlib
 )
 

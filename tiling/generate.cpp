@@ -7,11 +7,15 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace tiling {
 
 namespace {
+
+// Not one worker thread could be started for an ordered run (nothing was walked yet).
+struct NoThreads {};
 
 using detail::RegionPlan;
 
@@ -102,8 +106,15 @@ void run_in_order(const PreparedGrid &grid, const RegionPlan &plan, const Genera
         }
     };
     std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t) {
-        workers.emplace_back(work);
+    try {
+        for (int t = 0; t < threads; ++t) {
+            workers.emplace_back(work);
+        }
+    } catch (const std::system_error &) {
+        // Short of threads: the ones started walk every unit; with none the caller walks alone.
+        if (workers.empty()) {
+            throw NoThreads{};
+        }
     }
     const auto finish = [&] {
         {
@@ -202,8 +213,12 @@ void run_unordered(const PreparedGrid &grid, const RegionPlan &plan, const Gener
         }
     };
     std::vector<std::thread> workers;
-    for (int t = 1; t < threads; ++t) {
-        workers.emplace_back(work, t);
+    try {
+        for (int t = 1; t < threads; ++t) {
+            workers.emplace_back(work, t);
+        }
+    } catch (const std::system_error &) {
+        // Short of threads: the ones started and this one walk every unit.
     }
     work(0); // the caller's thread is worker 0, so progress comes from it
     for (std::thread &w : workers) {
@@ -233,6 +248,39 @@ int worker_threads(int threads)
     return threads > 0 ? threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
+void run_on_threads(int threads, const std::function<void()> &work)
+{
+    std::mutex mutex;
+    std::exception_ptr failure;
+    const auto guarded = [&] {
+        try {
+            work();
+        } catch (...) {
+            const std::lock_guard lock(mutex);
+            if (!failure) {
+                failure = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        helpers.reserve(static_cast<std::size_t>(std::max(0, threads - 1)));
+        for (int t = 1; t < threads; ++t) {
+            helpers.emplace_back(guarded);
+        }
+    } catch (const std::system_error &) {
+        // No more threads to be had: the ones started and this one do the work.
+    } catch (const std::bad_alloc &) {
+    }
+    guarded();
+    for (std::thread &helper : helpers) {
+        helper.join();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
 GenerateResult generate(const PreparedGrid &grid, const Region &region, const GenerateOptions &options,
                         const RhombusSink &sink)
 {
@@ -251,7 +299,11 @@ GenerateResult generate(const PreparedGrid &grid, const Region &region, const Ge
     if (threads == 1) {
         run_single(grid, plan, options, sink, result, counts);
     } else if (options.in_order) {
-        run_in_order(grid, plan, options, threads, sink, result, counts);
+        try {
+            run_in_order(grid, plan, options, threads, sink, result, counts);
+        } catch (const NoThreads &) {
+            run_single(grid, plan, options, sink, result, counts);
+        }
     } else {
         run_unordered(grid, plan, options, threads, sink, result, counts);
     }

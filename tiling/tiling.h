@@ -201,6 +201,11 @@ struct SingularPoint {
 // The workers a thread count asks for: the count itself, or every core for 0 (at least one).
 int worker_threads(int threads);
 
+// Runs work on the calling thread and on up to threads - 1 more at once, as many as the system lets
+// start (a process short of memory or of threads runs on fewer, never fails for it), and waits for
+// all. The first exception thrown on any of them is rethrown here, once every one has ended.
+void run_on_threads(int threads, const std::function<void()> &work);
+
 struct GenerateOptions {
     int threads = 1; // 0: every core; a small region takes fewer (about one per 4096 crossings walked)
     // true: the sink is called on the caller's thread only, with batches in one fixed order (the same

@@ -11,8 +11,10 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace tiling {
@@ -219,7 +221,10 @@ DrawResult draw_pixels(const PreparedGrid &grid, const Region &region, const Dra
     int next_band = 0;                                                      // under order_mutex
     int first_unfinished = 0;                                               // under order_mutex
     std::vector<std::uint8_t> finished(static_cast<std::size_t>(bands), 0); // under order_mutex
-    auto cancelled = [&options] { return options.cancel != nullptr && options.cancel->load(); };
+    std::atomic<bool> drawing_stopped{false}; // a drawing thread failed: every other one stops too
+    auto cancelled = [&options, &drawing_stopped] {
+        return drawing_stopped.load() || (options.cancel != nullptr && options.cancel->load());
+    };
     // The next band to draw, or -1 when none is left or the drawing is cancelled. The wait is timed: a
     // signal sets the cancel flag without waking anyone.
     auto take_band = [&] {
@@ -305,22 +310,47 @@ DrawResult draw_pixels(const PreparedGrid &grid, const Region &region, const Dra
             ++bands_done;
         }
     };
+    // An exception on a drawing thread (a band's memory, or rows_drawn giving up) stops every thread
+    // at its next band and is rethrown here.
+    std::mutex failure_mutex;
+    std::exception_ptr failure;
+    const auto guarded_bands = [&] {
+        try {
+            draw_bands();
+        } catch (...) {
+            const std::lock_guard lock(failure_mutex);
+            if (!failure) {
+                failure = std::current_exception();
+            }
+            drawing_stopped = true;
+        }
+    };
     std::vector<std::thread> workers;
-    for (int t = 1; t < threads; ++t) {
-        workers.emplace_back(draw_bands);
+    try {
+        for (int t = 1; t < threads; ++t) {
+            workers.emplace_back(guarded_bands);
+        }
+        if (options.progress) {
+            workers.emplace_back(guarded_bands);
+        }
+    } catch (const std::system_error &) {
+        // Short of threads: the ones started (or this one alone) draw every band.
     }
-    if (options.progress) {
+    if (options.progress && !workers.empty()) {
         // The caller's thread reports; the workers draw.
-        workers.emplace_back(draw_bands);
-        while (bands_done.load() < bands && !(options.cancel != nullptr && options.cancel->load())) {
+        while (bands_done.load() < bands && !drawing_stopped.load() &&
+               !(options.cancel != nullptr && options.cancel->load())) {
             options.progress(0.6 + 0.4 * bands_done.load() / bands);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     } else {
-        draw_bands();
+        guarded_bands();
     }
     for (std::thread &worker : workers) {
         worker.join();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
     }
     result.cancelled = options.cancel != nullptr && options.cancel->load();
     return result;

@@ -149,6 +149,13 @@ struct PngEncoder::Shared {
             adler = static_cast<std::uint32_t>(
                 adler32_combine(adler, piece.adler, static_cast<z_off_t>(piece.raw_bytes)));
             write_chunk(stream, "IDAT", piece.compressed.data(), piece.compressed.size());
+            if (std::ferror(stream) != 0) {
+                // A failed write (a full disk): the drawing threads see stop and end their work.
+                std::lock_guard lock(mutex);
+                ok = false;
+                stop = true;
+                break;
+            }
         }
         changed.notify_all();
     }
@@ -200,7 +207,7 @@ PngEncoder::~PngEncoder()
     }
 }
 
-void PngEncoder::deflate_rows(int row_begin, const PixelBuffer &rows)
+bool PngEncoder::deflate_rows(int row_begin, const PixelBuffer &rows)
 {
     Shared &s = *shared_;
     int row_end = std::min(s.height, row_begin + rows.height);
@@ -208,7 +215,7 @@ void PngEncoder::deflate_rows(int row_begin, const PixelBuffer &rows)
         {
             std::lock_guard lock(s.mutex);
             if (s.stopped()) {
-                return;
+                return false;
             }
         }
         int i = y / PNG_ROWS_PER_PIECE;
@@ -222,6 +229,7 @@ void PngEncoder::deflate_rows(int row_begin, const PixelBuffer &rows)
         }
         s.changed.notify_all();
     }
+    return true;
 }
 
 bool PngEncoder::finish()

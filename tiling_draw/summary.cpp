@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <optional>
 
 namespace tiling {
 
@@ -57,15 +58,59 @@ std::uint64_t edge_id(std::uint64_t lower_key, int family)
     return lower_key * 0x9e3779b97f4a7c15ull + static_cast<std::uint64_t>(family);
 }
 
-std::uint64_t distinct(std::vector<std::vector<std::uint64_t>> &parts)
+// Keys spread over buckets by their top bits after a bijective mix (so equal keys meet in one
+// bucket and distinct ones stay distinct); each bucket is sorted on its own, so the count runs on
+// every core and a cancel waits for one bucket's sort at most, never for the whole sort.
+constexpr int KEY_BUCKETS = 1024;
+constexpr int KEY_BUCKET_SHIFT = 54;
+
+std::uint64_t mixed(std::uint64_t key)
 {
-    std::vector<std::uint64_t> all;
-    for (auto &part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-        std::vector<std::uint64_t>().swap(part);
+    key = (key ^ (key >> 30)) * 0xbf58476d1ce4e5b9ull;
+    key = (key ^ (key >> 27)) * 0x94d049bb133111ebull;
+    return key ^ (key >> 31);
+}
+
+// One worker's keys, by bucket.
+struct KeyBuckets {
+    std::vector<std::vector<std::uint64_t>> buckets = std::vector<std::vector<std::uint64_t>>(KEY_BUCKETS);
+    void add(std::uint64_t key)
+    {
+        const std::uint64_t spread = mixed(key);
+        buckets[static_cast<std::size_t>(spread >> KEY_BUCKET_SHIFT)].push_back(spread);
     }
-    std::sort(all.begin(), all.end());
-    return static_cast<std::uint64_t>(std::unique(all.begin(), all.end()) - all.begin());
+};
+
+// The number of distinct keys over every worker's buckets (each freed as it is counted), or nullopt
+// when cancelled.
+std::optional<std::uint64_t> distinct(std::vector<KeyBuckets> &parts, int threads,
+                                      const std::atomic<bool> *cancel)
+{
+    std::atomic<int> next{0};
+    std::atomic<std::uint64_t> count{0};
+    std::atomic<bool> stopped{false};
+    const auto count_buckets = [&] {
+        std::vector<std::uint64_t> all;
+        for (int bucket = next++; bucket < KEY_BUCKETS; bucket = next++) {
+            if (cancel != nullptr && cancel->load()) {
+                stopped = true;
+                return;
+            }
+            all.clear();
+            for (KeyBuckets &part : parts) {
+                std::vector<std::uint64_t> &keys = part.buckets[static_cast<std::size_t>(bucket)];
+                all.insert(all.end(), keys.begin(), keys.end());
+                std::vector<std::uint64_t>().swap(keys);
+            }
+            std::sort(all.begin(), all.end());
+            count += static_cast<std::uint64_t>(std::unique(all.begin(), all.end()) - all.begin());
+        }
+    };
+    run_on_threads(threads, count_buckets);
+    if (stopped) {
+        return std::nullopt;
+    }
+    return count.load();
 }
 
 } // namespace
@@ -81,27 +126,31 @@ GenerateResult write_summary(std::FILE *stream, const TilingParameters &paramete
     options.in_order = false;
     options.cancel = job.options.cancel;
     bool count_keys = rhombus_count_bound(grid, job.region) <= MAX_COUNTED_RHOMBI;
-    std::vector<std::vector<std::uint64_t>> vertices(static_cast<std::size_t>(workers));
-    std::vector<std::vector<std::uint64_t>> edges(static_cast<std::size_t>(workers));
+    std::vector<KeyBuckets> vertices(static_cast<std::size_t>(count_keys ? workers : 0));
+    std::vector<KeyBuckets> edges(static_cast<std::size_t>(count_keys ? workers : 0));
     std::vector<std::vector<std::uint64_t>> pair_counts(
         static_cast<std::size_t>(workers), std::vector<std::uint64_t>(static_cast<std::size_t>(n * n)));
     GenerateResult result =
         generate(grid, job.region, options, [&](int worker, std::span<const Rhombus> batch) {
             auto &counts = pair_counts[static_cast<std::size_t>(worker)];
-            auto &own_vertices = vertices[static_cast<std::size_t>(worker)];
-            auto &own_edges = edges[static_cast<std::size_t>(worker)];
             for (const Rhombus &rhombus : batch) {
                 ++counts[static_cast<std::size_t>(rhombus.family_r * n + rhombus.family_s)];
                 if (!count_keys) {
                     continue;
                 }
+                KeyBuckets &own_vertices = vertices[static_cast<std::size_t>(worker)];
+                KeyBuckets &own_edges = edges[static_cast<std::size_t>(worker)];
                 std::uint64_t step_r = grid.vertex_key_steps[static_cast<std::size_t>(rhombus.family_r)];
                 std::uint64_t step_s = grid.vertex_key_steps[static_cast<std::size_t>(rhombus.family_s)];
                 std::uint64_t k = rhombus.key;
-                own_vertices.insert(own_vertices.end(), {k, k + step_r, k + step_r + step_s, k + step_s});
-                own_edges.insert(own_edges.end(), {edge_id(k, rhombus.family_r), edge_id(k, rhombus.family_s),
-                                                   edge_id(k + step_s, rhombus.family_r),
-                                                   edge_id(k + step_r, rhombus.family_s)});
+                for (std::uint64_t vertex : {k, k + step_r, k + step_r + step_s, k + step_s}) {
+                    own_vertices.add(vertex);
+                }
+                for (std::uint64_t edge :
+                     {edge_id(k, rhombus.family_r), edge_id(k, rhombus.family_s),
+                      edge_id(k + step_s, rhombus.family_r), edge_id(k + step_r, rhombus.family_s)}) {
+                    own_edges.add(edge);
+                }
             }
         });
     if (result.cancelled) {
@@ -111,8 +160,15 @@ GenerateResult write_summary(std::FILE *stream, const TilingParameters &paramete
     std::string e_text = "null";
     std::string euler_text = "null";
     if (count_keys) {
-        std::uint64_t v = distinct(vertices);
-        std::uint64_t e = distinct(edges);
+        std::optional<std::uint64_t> counted_vertices = distinct(vertices, workers, job.options.cancel);
+        std::optional<std::uint64_t> counted_edges =
+            counted_vertices ? distinct(edges, workers, job.options.cancel) : std::nullopt;
+        if (!counted_edges) {
+            result.cancelled = true;
+            return result;
+        }
+        std::uint64_t v = *counted_vertices;
+        std::uint64_t e = *counted_edges;
         v_text = std::to_string(v);
         e_text = std::to_string(e);
         euler_text = std::to_string(static_cast<std::int64_t>(v) - static_cast<std::int64_t>(e) +

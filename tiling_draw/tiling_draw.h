@@ -1,7 +1,7 @@
 // Tiling drawing: the pictures of a multigrid tiling, shared by multigrid_render and the explorer.
 // Raster pictures come from the library's own anti-aliased scanline rasteriser (exact-area coverage,
 // premultiplied ARGB32 laid out like a cairo image surface, horizontal bands on every thread, each
-// edge stroked once); vector pictures are a fast hand-written SVG and cairo's PDF.
+// edge stroked once); vector pictures are a fast hand-written SVG and PDF, written as the rhombi are made.
 #pragma once
 
 #include "tiling.h"

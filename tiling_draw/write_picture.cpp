@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 
 namespace tiling {
 
@@ -23,11 +24,20 @@ WriteOutcome png_file(std::FILE *stream, const PictureJob &job)
     static_assert(DRAW_BAND_ROWS % PNG_ROWS_PER_PIECE == 0);
     PngEncoder encoder(stream, job.width, job.height, job.command, job.dpi, job.options.cancel);
     DrawOptions drawing = job.options;
+    // A failed write stops the encoder, and the drawing with it: no band is drawn for nothing.
+    struct EncoderStopped {};
     drawing.rows_drawn = [&encoder](int row_begin, const PixelBuffer &rows) {
-        encoder.deflate_rows(row_begin, rows);
+        if (!encoder.deflate_rows(row_begin, rows)) {
+            throw EncoderStopped{};
+        }
     };
-    DrawResult drawn =
-        draw_pixels(job.grid, job.region, job.style, job.view, {nullptr, job.width, job.height, 0}, drawing);
+    DrawResult drawn;
+    try {
+        drawn = draw_pixels(job.grid, job.region, job.style, job.view, {nullptr, job.width, job.height, 0},
+                            drawing);
+    } catch (const EncoderStopped &) {
+        drawn.cancelled = job.options.cancel != nullptr && job.options.cancel->load();
+    }
     outcome.generated.rhombi = drawn.rhombi;
     outcome.generated.singular_points = std::move(drawn.singular_points);
     outcome.generated.cancelled = drawn.cancelled;
@@ -174,12 +184,12 @@ WriteOutcome shapes_png_file(std::FILE *stream, const PictureJob &job)
 }
 
 // The rhombi each output may hold: a raster picture keeps 16 bytes a rhombus while binned into bands,
-// an SVG writes about 50 bytes a rhombus, cairo keeps a whole PDF page in memory, and the cut keeps
-// every edge's key; the pieces, the map and the shapes keep every piece.
+// an SVG writes about 50 bytes a rhombus and the PDF about 25 (both as they are generated), and the
+// cut keeps every edge's key; the pieces, the map and the shapes keep every piece.
 constexpr std::array<OutputFormat, 13> OUTPUT_FORMATS = {{
     {".png", "PNG", "PNG picture", CutMode::none, true, false, 100'000'000, png_file},
     {".svg", "SVG", "SVG drawing", CutMode::none, false, false, 20'000'000, svg_file},
-    {".pdf", "PDF", "PDF document", CutMode::none, false, false, 2'000'000, pdf_file},
+    {".pdf", "PDF", "PDF document", CutMode::none, false, false, 20'000'000, pdf_file},
     {".svg", "--cut", "SVG cutting file", CutMode::edges, false, false, 2'000'000, cut_file},
     {".svg", "--cut pieces", "SVG cutting sheets", CutMode::pieces, false, true, 2'000'000, pieces_svg_file},
     {".pdf", "--cut pieces", "PDF cutting sheets", CutMode::pieces, false, true, 2'000'000, pieces_pdf_file},
@@ -307,7 +317,12 @@ RenderResult write_picture(const TilingParameters &parameters, const DrawOptions
     if (!parameters.summary.empty() && !open_output_path(parameters.summary.c_str(), summary)) {
         return fail(1, summary.error);
     }
-    written = format->write(picture.stream, job);
+    // Short of memory (a limit on the address space, a full machine): one line and nothing left.
+    try {
+        written = format->write(picture.stream, job);
+    } catch (const std::bad_alloc &) {
+        return fail(1, "out of memory while making " + parameters.output);
+    }
     if (!written.failure.empty()) {
         // A failed write is the reason when there is one; a writer of its own files names the file
         // it could not write.
@@ -332,7 +347,14 @@ RenderResult write_picture(const TilingParameters &parameters, const DrawOptions
         quiet.progress = nullptr;
         PictureJob summary_job{grid,        region,      style, view,       size.width,
                                size.height, job.command, quiet, job.extent, parameters.dpi};
-        if (write_summary(summary.stream, parameters, summary_job, written.report).cancelled || cancelled()) {
+        bool summary_cancelled = false;
+        try {
+            summary_cancelled =
+                write_summary(summary.stream, parameters, summary_job, written.report).cancelled;
+        } catch (const std::bad_alloc &) {
+            return fail(1, "out of memory while counting the vertices and edges for " + parameters.summary);
+        }
+        if (summary_cancelled || cancelled()) {
             return fail(130, "interrupted");
         }
     }

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <unistd.h>
 
 namespace {
@@ -82,8 +83,9 @@ std::string help_footer()
         "2^28 pixels in all, rhombi up to " +
         tiling::rhombus_limits_help() +
         ".\n"
-        "Exit status: 0 written, 1 a file could not be written or --strict on a singular grid,\n"
-        "2 usage error, 130 interrupted (no file is left behind).";
+        "Exit status: 0 written, 1 a file or standard output could not be written, memory ran out or\n"
+        "--strict met a singular grid, 2 usage error, 130 interrupted by SIGINT, SIGTERM, SIGHUP or\n"
+        "SIGQUIT (no file is left behind; a failed run leaves existing files as they were).";
     return text;
 }
 
@@ -164,7 +166,15 @@ int main(int argc, char **argv)
     if (shown) {
         options.progress = [&bar](double fraction) { bar.show(fraction); };
     }
-    tiling::RenderResult result = tiling::write_picture(parameters, options);
+    tiling::RenderResult result;
+    try {
+        result = tiling::write_picture(parameters, options);
+    } catch (const std::bad_alloc &) {
+        // write_picture has taken back its files; what is left could not even say what it needed.
+        bar.finish();
+        std::fprintf(stderr, "multigrid_render: out of memory\n");
+        return 1;
+    }
     bar.finish();
     if (result.status != 0) {
         std::fprintf(stderr, "multigrid_render: %s\n", result.message.c_str());

@@ -40,7 +40,8 @@ TEST(RenderCommandLine, RefusesEveryBadInputWithItsMessage)
         {{"--lines", "-3", "-o", "a.png"}, "--lines -3"},
         {{"--lines", "2000000", "-o", "a.png"}, "--lines 2000000"},
         {{"--lines", "5000", "-o", "a.png"}, "--lines 5000"}, // wider than 32768 pixels
-        {{"--lines", "1000", "-o", "a.pdf"}, "--lines 1000"}, // beyond the PDF's rhombi
+        {{"--lines", "1500", "--edge", "0.5", "-o", "a.pdf"},
+         "--lines 1500: about 22500000 rhombi"}, // beyond the PDF's
         {{"--lines", "abc", "-o", "a.png"}, "abc"},
         {{"--size", "0x100", "-o", "a.png"}, "--size 0x100"},
         {{"--size", "-5x100", "-o", "a.png"}, "--size -5x100"},
@@ -366,6 +367,69 @@ TEST(RenderWriteFailure, AFullFileSystemIsNamedAsSuch)
     }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool UNDER_ADDRESS_SANITIZER = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool UNDER_ADDRESS_SANITIZER = true;
+#else
+constexpr bool UNDER_ADDRESS_SANITIZER = false;
+#endif
+#else
+constexpr bool UNDER_ADDRESS_SANITIZER = false;
+#endif
+
+// Short of memory (an address-space limit of 300 MB): one line naming what could not be made,
+// status 1, no file of either kind left, never an abort.
+TEST(RenderOutOfMemory, AFailedAllocationIsOneLineAndLeavesNothing)
+{
+    if (UNDER_ADDRESS_SANITIZER) {
+        GTEST_SKIP() << "the address sanitizer reserves terabytes of address space";
+    }
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--preset", "penrose", "--size", "7680x4320", "--edge", "4", "-o", "v.png"},
+         "multigrid_render: out of memory while making v.png\n"},
+        {{"--preset", "penrose", "--lines", "1000", "--edge", "0.5", "--summary", "s.json", "-o", "a.svg"},
+         "multigrid_render: out of memory while counting the vertices and edges for s.json\n"},
+    };
+    for (bool unnamed : {true, false}) {
+        for (const auto &[arguments, message] : cases) {
+            SCOPED_TRACE(arguments.back() + (unnamed ? ", unnamed files" : ", hidden names"));
+            std::string folder = fresh_folder("out-of-memory");
+            ChildSetup setup;
+            setup.address_space_limit = 300L << 20;
+            setup.no_unnamed_files = !unnamed;
+            RenderRun run = run_render_set_up(arguments, folder, setup);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, message);
+            EXPECT_TRUE(folder_names(folder).empty());
+        }
+    }
+}
+
+// Where threads cannot be made (each new stack is 256 MB, the address space 1.5 GB), the work runs on
+// the ones that could: the same files as with threads to spare.
+TEST(RenderOutOfMemory, FewerThreadsWhereNoMoreCanBeMade)
+{
+    if (UNDER_ADDRESS_SANITIZER) {
+        GTEST_SKIP() << "the address sanitizer reserves terabytes of address space";
+    }
+    const std::vector<std::string> arguments = {"--preset", "penrose",   "--lines", "60", "--threads",
+                                                "64",       "--summary", "s.json",  "-o", "a.png"};
+    std::string plenty = fresh_folder("threads-plenty");
+    RenderRun run = run_render(arguments, plenty);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string scarce = fresh_folder("threads-scarce");
+    ChildSetup setup;
+    setup.stack_limit = 256L << 20;
+    setup.address_space_limit = 1536L << 20;
+    run = run_render_set_up(arguments, scarce, setup);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char *name : {"a.png", "s.json"}) {
+        EXPECT_TRUE(read_text(plenty + "/" + name) == read_text(scarce + "/" + name)) << name;
+    }
+}
+
 // A termination signal at a moment the program itself reports (its progress bar, on a terminal)
 // stops the work: status 130, one line, no file of either kind left, soon after the signal. The
 // moments are spread over the runs.
@@ -377,6 +441,7 @@ TEST(RenderInterrupt, SignalStopsTheWorkAndLeavesNoFile)
         {"--preset", "penrose", "--size", "6000x6000", "--edge", "4", "-o", "big.png"},
         {"--preset", "penrose", "--lines", "800", "--edge", "0.5", "-o", "big.svg"},
         {"--preset", "penrose", "--lines", "1000", "--edge", "0.5", "--summary", "s.json", "-o", "big.svg"},
+        {"--preset", "penrose", "--lines", "300", "--edge", "0.5", "-o", "big.pdf"},
     };
     constexpr double PROMPTLY = 2.0; // seconds; a signal used to wait for seconds of sorting
     int moment = 0;

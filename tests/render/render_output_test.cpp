@@ -426,6 +426,62 @@ TEST(RenderOutput, SvgAndPdfAreWhole)
     EXPECT_NE(pdf.find("%%EOF", pdf.size() - 8), std::string::npos);
 }
 
+// The PDF is the same file however it is made (one thread or many); SOURCE_DATE_EPOCH gives it that
+// date and nothing else gives it one. Rendered by poppler at one pixel a point it shows the PNG's
+// picture: poppler strokes every rhombus's outline (each edge twice, round joins) with an
+// anti-aliasing of its own, so the two are 5.6 levels apart on average, as cairo's PDF of the same
+// scene was (the two PDFs rendered: 0.03 levels apart); a wrong colour, place or order is far more.
+TEST(RenderOutput, PdfIsTheSameFileEveryTimeAndShowsThePngsPicture)
+{
+    std::string folder = fresh_folder("pdf");
+    TilingParameters p = patch_record(5, 8, folder + "/a.pdf");
+    p.offsets = {0.12, 0.31, 0.27, 0.43, 0.35};
+    auto written = [&p](int threads) {
+        DrawOptions options;
+        options.threads = threads;
+        EXPECT_EQ(write_picture(p, options).status, 0);
+        return read_text(p.output);
+    };
+    unsetenv("SOURCE_DATE_EPOCH");
+    const std::string undated = written(1);
+    EXPECT_TRUE(undated == written(8)) << "a PDF differs from another of the same command";
+    EXPECT_EQ(undated.find("Date"), std::string::npos);
+    setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+    const std::string dated = written(3);
+    unsetenv("SOURCE_DATE_EPOCH");
+    EXPECT_NE(dated.find("/CreationDate (D:20231114221320Z)"), std::string::npos);
+    setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+    EXPECT_TRUE(dated == written(0));
+    unsetenv("SOURCE_DATE_EPOCH");
+
+    if (std::system("command -v pdftoppm > /dev/null") != 0) {
+        GTEST_SKIP() << "pdftoppm (poppler-utils, which scripts/setup.sh installs) is not installed";
+    }
+    const std::string command = "pdftoppm -r 72 -png -singlefile " + p.output + " " + folder + "/page";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    p.output = folder + "/a.png";
+    ASSERT_EQ(write_picture(p, {}).status, 0);
+    const Image page = decode_png(folder + "/page.png").image;
+    const Image picture = decode_png(p.output).image;
+    ASSERT_EQ(page.width, picture.width);
+    ASSERT_EQ(page.height, picture.height);
+    double total = 0;
+    std::size_t far_apart = 0;
+    for (std::size_t i = 0; i < page.pixels.size(); ++i) {
+        int most = 0;
+        for (int shift : {0, 8, 16}) {
+            const int difference = std::abs(static_cast<int>((page.pixels[i] >> shift) & 255) -
+                                            static_cast<int>((picture.pixels[i] >> shift) & 255));
+            total += difference;
+            most = std::max(most, difference);
+        }
+        far_apart += most > 64 ? 1 : 0;
+    }
+    const double pixels = static_cast<double>(page.pixels.size());
+    EXPECT_LT(total / (3 * pixels), 8.0) << "mean difference per channel";
+    EXPECT_LT(static_cast<double>(far_apart) / pixels, 0.02) << "pixels more than 64 levels apart";
+}
+
 // V = 1 + N L + C(N,2) L^2, E = N L + 2 C(N,2) L^2; every shape class holds L^2 per pair of that class.
 TEST(RenderOutput, SummaryAndCutMatchTheClosedFormsOfACompletePatch)
 {

@@ -68,8 +68,9 @@ class PngEncoder {
     // The picture's rows from row_begin on, final, as rows holds them (only during the call; its
     // width is the picture's): deflated on the calling thread. row_begin is a multiple of
     // PNG_ROWS_PER_PIECE, and so is rows.height unless the rows reach the picture's last one; each
-    // row is given once.
-    void deflate_rows(int row_begin, const PixelBuffer &rows);
+    // row is given once. False once the encoder has stopped (a write failed, or a cancel): the
+    // caller stops drawing too.
+    bool deflate_rows(int row_begin, const PixelBuffer &rows);
     // Every row given: writes the rest. False when zlib failed or when cancelled.
     bool finish();
 
