@@ -9,17 +9,16 @@
 #include "index_map.h"
 #include "pentagrid.h"
 #include "plain_index_map.h"
+#include "support/process.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
 
-extern char **environ;
 
 namespace {
 
@@ -105,29 +104,18 @@ void BM_IndexLatticeLoop(benchmark::State &state)
 }
 BENCHMARK(BM_IndexLatticeLoop)->Unit(benchmark::kMillisecond);
 
-// Runs the program once with the flip that ends it; false if it did not end with status 0.
+// Runs the program once with the flip that ends it, on SDL's dummy driver; false if it did not end
+// with status 0.
 bool run_to_flip(const char *path)
 {
-    std::vector<std::string> entries;
-    for (char **entry = environ; *entry != nullptr; ++entry) {
-        entries.emplace_back(*entry);
-    }
-    entries.emplace_back(std::string("LD_PRELOAD=") + EXIT_AT_FLIP_PATH);
-    if (std::getenv("SDL_VIDEODRIVER") == nullptr && std::getenv("DISPLAY") == nullptr) {
-        entries.emplace_back("SDL_VIDEODRIVER=dummy");
-    }
-    std::vector<char *> env;
-    for (std::string &entry : entries) {
-        env.push_back(entry.data());
-    }
-    env.push_back(nullptr);
-    char *argv[] = {const_cast<char *>(path), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, path, nullptr, nullptr, argv, env.data()) != 0) {
+    ChildProcess child;
+    std::string error;
+    const std::vector<std::string> environment =
+        child_environment({std::string("LD_PRELOAD=") + EXIT_AT_FLIP_PATH, "SDL_VIDEODRIVER=dummy"});
+    if (!child.start({path}, environment, {}, error) || !child.wait()) {
         return false;
     }
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return WIFEXITED(child.status()) && WEXITSTATUS(child.status()) == 0;
 }
 
 void time_process(benchmark::State &state, const char *path, double &seconds_per_run)

@@ -18,6 +18,7 @@
 #include "tiling_params.h"
 
 #include "plain_deflate.h"
+#include "support/process.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo-svg.h>
@@ -29,6 +30,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -71,33 +73,23 @@ TilingParameters patch(std::int64_t lines, const std::string &output)
 double peak_of_run(std::vector<std::string> words, double *cpu_seconds = nullptr)
 {
     words.insert(words.begin(), PEAK_MEMORY_PATH);
-    std::vector<char *> argv;
-    for (std::string &word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
     int figure[2];
-    if (pipe(figure) != 0) {
+    if (pipe2(figure, O_CLOEXEC) != 0) {
         return 0;
     }
-    pid_t child = fork();
-    if (child == 0) {
-        dup2(figure[1], 1);
-        close(figure[0]);
-        close(figure[1]);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    ChildProcess child;
+    std::string error;
+    const bool started = child.start(words, child_environment({}),
+                                     ChildStreams{.input = -1, .output = figure[1], .error = -1}, error);
     close(figure[1]);
     std::string text;
     char buffer[64];
-    for (ssize_t got; (got = read(figure[0], buffer, sizeof buffer)) > 0;) {
+    for (ssize_t got; started && (got = read(figure[0], buffer, sizeof buffer)) > 0;) {
         text.append(buffer, static_cast<std::size_t>(got));
     }
     close(figure[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty()) {
+    if (!started || !child.wait() || !WIFEXITED(child.status()) || WEXITSTATUS(child.status()) != 0 ||
+        text.empty()) {
         return 0;
     }
     std::size_t after = 0;

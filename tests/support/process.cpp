@@ -264,6 +264,22 @@ bool ChildProcess::ended()
     return reaped;
 }
 
+bool ChildProcess::wait()
+{
+    if (child < 0) {
+        return false;
+    }
+    while (!reaped) {
+        const pid_t got = waitpid(child, &wait_status, 0);
+        if (got == child) {
+            reaped = true;
+        } else if (got < 0 && errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool ChildProcess::wait_ended(double seconds)
 {
     const double deadline = now_seconds() + seconds;

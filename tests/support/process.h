@@ -62,6 +62,9 @@ class ChildProcess {
     bool ended();
     // Waits at most seconds for the child to end.
     bool wait_ended(double seconds);
+    // Blocks until the child ends, reaping it at once (for timing a run: no polling delay); false when
+    // there is no child.
+    bool wait();
     // The wait status, once ended() is true.
     int status() const
     {
