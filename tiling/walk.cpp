@@ -274,6 +274,18 @@ void add_family(PairFamilies &p, const PreparedGrid &grid, const RegionPlan &pla
     p.step.push_back(grid.vertex_key_steps[static_cast<std::size_t>(k)]);
 }
 
+// Empty again, its arrays' room kept.
+void clear_pair(PairFamilies &p)
+{
+    for (std::vector<double> *column :
+         {&p.a, &p.b, &p.c, &p.band, &p.ex, &p.ey, &p.reference, &p.index_sign}) {
+        column->clear();
+    }
+    p.k.clear();
+    p.step.clear();
+    p.reversed = 0;
+}
+
 // Four crossings (n_s + 0 .. 3) of one row of one pair.
 struct Group {
     const double *row_c, *b, *band, *ex, *ey, *reference, *index_sign;
@@ -385,10 +397,20 @@ struct Coefficients {
     double zone; // SINGULAR_DISTANCE along the line
 };
 
+// A line's per-family tables, reused from unit to unit on a thread like Scratch: refilled for every
+// unit, never reallocated once grown, so a small region does not pay for allocation.
+struct FamilyTables {
+    std::vector<Coefficients> coefficients;
+    std::vector<Inside> insides;     // cover: for each family
+    std::vector<PairFamilies> pairs; // direct: for each s > r
+    std::vector<double> row_c;
+};
+
 class LineWalk {
   public:
     LineWalk(const PreparedGrid &grid, const RegionPlan &plan, int r, std::vector<Rhombus> &batch,
-             std::vector<SingularPoint> &singular, SideCounts &counts, const Flush &flush, Scratch &scratch);
+             std::vector<SingularPoint> &singular, SideCounts &counts, const Flush &flush, Scratch &scratch,
+             FamilyTables &tables);
 
     void walk(std::int64_t n_r, std::int64_t piece, std::int64_t pieces);
     void deliver();
@@ -415,11 +437,11 @@ class LineWalk {
     const Flush &flush_;
     Scratch &s_;
     const Vec2 er_, fr_;
-    std::vector<Coefficients> coefficients_;
-    std::vector<Inside> insides_; // cover: for each family
+    std::vector<Coefficients> &coefficients_;
+    std::vector<Inside> &insides_;
     bool direct_ = false;
-    std::vector<PairFamilies> pairs_; // direct: for each s > r
-    std::vector<double> row_c_;
+    std::vector<PairFamilies> &pairs_;
+    std::vector<double> &row_c_;
     int resync_ = 64; // crossings between recomputations of the position
 
     // The line being walked.
@@ -448,9 +470,10 @@ std::int64_t ceil_int(double x)
 
 LineWalk::LineWalk(const PreparedGrid &grid, const RegionPlan &plan, int r, std::vector<Rhombus> &batch,
                    std::vector<SingularPoint> &singular, SideCounts &counts, const Flush &flush,
-                   Scratch &scratch)
+                   Scratch &scratch, FamilyTables &tables)
     : grid_(grid), plan_(plan), r_(r), n_(grid.families), batch_(batch), singular_(singular), counts_(counts),
-      flush_(flush), s_(scratch), er_(grid.normals[static_cast<std::size_t>(r)]), fr_{-er_.y, er_.x}
+      flush_(flush), s_(scratch), er_(grid.normals[static_cast<std::size_t>(r)]), fr_{-er_.y, er_.x},
+      coefficients_(tables.coefficients), insides_(tables.insides), pairs_(tables.pairs), row_c_(tables.row_c)
 {
     s_.families.resize(static_cast<std::size_t>(n_));
     s_.steps.resize(static_cast<std::size_t>(n_));
@@ -485,6 +508,7 @@ LineWalk::LineWalk(const PreparedGrid &grid, const RegionPlan &plan, int r, std:
         step.ekey = dir > 0 ? 0 : step.dkey;
         step.eline = dir > 0 ? 0 : -1;
     }
+    insides_.clear();
     for (int k = 0; k < n_; ++k) {
         insides_.push_back(inside_rect(plan.rect, er_, grid.normals[static_cast<std::size_t>(k)]));
     }
@@ -492,6 +516,7 @@ LineWalk::LineWalk(const PreparedGrid &grid, const RegionPlan &plan, int r, std:
     if (direct_) {
         pairs_.resize(static_cast<std::size_t>(n_));
         for (int s = r_ + 1; s < n_; ++s) {
+            clear_pair(pairs_[static_cast<std::size_t>(s)]);
             for (int k = 0; k < n_; ++k) {
                 if (k != r_ && k != s) {
                     add_family(pairs_[static_cast<std::size_t>(s)], grid, plan, r_, s, k);
@@ -1169,7 +1194,8 @@ void walk_unit(const PreparedGrid &grid, const RegionPlan &plan, const Unit &uni
                const Flush &flush)
 {
     thread_local Scratch scratch;
-    LineWalk walk(grid, plan, unit.lines->r, batch, singular, counts, flush, scratch);
+    thread_local FamilyTables tables;
+    LineWalk walk(grid, plan, unit.lines->r, batch, singular, counts, flush, scratch, tables);
     for (std::int64_t n_r = unit.row_first; n_r <= unit.row_last; ++n_r) {
         walk.walk(n_r, unit.piece, unit.lines->pieces);
     }
