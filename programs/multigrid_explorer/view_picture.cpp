@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <numbers>
 
 namespace explorer {
 
@@ -16,14 +15,13 @@ double seconds_since(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Whether a rhombus (absolute corners) reaches into the window, with the view's turn worked out once:
-// the pointer can only be on those.
+// Whether a rhombus (absolute corners) reaches into the window, through the renderer's view map taken
+// about the view's centre: the pointer can only be on those.
 class WindowTest {
   public:
     WindowTest(const View &view, int width, int height)
-        : centre(view.centre), scale(view.scale), half_width(width / 2.0), half_height(height / 2.0),
-          c(std::cos(view.rotate_degrees * std::numbers::pi / 180)),
-          s(std::sin(view.rotate_degrees * std::numbers::pi / 180))
+        : map(tiling::view_map(view, width, height, view.centre)), centre(view.centre),
+          half_width(width / 2.0), half_height(height / 2.0)
     {
     }
     bool reaches(const PlacedRhombus &rhombus) const
@@ -33,21 +31,19 @@ class WindowTest {
         double x1 = -INFINITY;
         double y1 = -INFINITY;
         for (const Vec2 &corner : rhombus.corners) {
-            const double dx = corner.x - centre.x;
-            const double dy = corner.y - centre.y;
-            const double px = scale * (c * dx - s * dy);
-            const double py = -scale * (s * dx + c * dy);
-            x0 = std::min(x0, px);
-            y0 = std::min(y0, py);
-            x1 = std::max(x1, px);
-            y1 = std::max(y1, py);
+            const Vec2 p = map.vector({corner.x - centre.x, corner.y - centre.y});
+            x0 = std::min(x0, p.x);
+            y0 = std::min(y0, p.y);
+            x1 = std::max(x1, p.x);
+            y1 = std::max(y1, p.y);
         }
         return x1 >= -half_width && y1 >= -half_height && x0 <= half_width && y0 <= half_height;
     }
 
   private:
+    tiling::PixelMap map;
     Vec2 centre;
-    double scale, half_width, half_height, c, s;
+    double half_width, half_height;
 };
 
 constexpr GridColours GRID_COLOURS = {
