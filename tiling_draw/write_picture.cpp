@@ -16,6 +16,19 @@ bool ends_with(const std::string &text, const char *end)
     return text.size() > tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// A streamed PNG's end, once its bands are drawn: what the drawing found, and the encoder's last
+// pieces written (a failure only when neither the drawing nor the caller cancelled).
+void finish_png(DrawResult &drawn, PngEncoder &encoder, const DrawOptions &options, WriteOutcome &outcome)
+{
+    outcome.generated.rhombi = drawn.rhombi;
+    outcome.generated.singular_points = std::move(drawn.singular_points);
+    outcome.generated.cancelled = drawn.cancelled;
+    bool cancelled = options.cancel != nullptr && options.cancel->load();
+    if (!outcome.generated.cancelled && !encoder.finish() && !cancelled) {
+        outcome.failure = "the PNG encoder failed";
+    }
+}
+
 WriteOutcome png_file(std::FILE *stream, const PictureJob &job)
 {
     WriteOutcome outcome;
@@ -38,13 +51,7 @@ WriteOutcome png_file(std::FILE *stream, const PictureJob &job)
     } catch (const EncoderStopped &) {
         drawn.cancelled = job.options.cancel != nullptr && job.options.cancel->load();
     }
-    outcome.generated.rhombi = drawn.rhombi;
-    outcome.generated.singular_points = std::move(drawn.singular_points);
-    outcome.generated.cancelled = drawn.cancelled;
-    bool cancelled = job.options.cancel != nullptr && job.options.cancel->load();
-    if (!outcome.generated.cancelled && !encoder.finish() && !cancelled) {
-        outcome.failure = "the PNG encoder failed";
-    }
+    finish_png(drawn, encoder, job.options, outcome);
     return outcome;
 }
 
@@ -143,13 +150,7 @@ WriteOutcome map_png_file(std::FILE *stream, const PictureJob &job)
     };
     DrawResult drawn =
         draw_pixels(job.grid, job.region, job.style, job.view, {nullptr, job.width, job.height, 0}, drawing);
-    outcome.generated.rhombi = drawn.rhombi;
-    outcome.generated.singular_points = std::move(drawn.singular_points);
-    outcome.generated.cancelled = drawn.cancelled;
-    bool cancelled = job.options.cancel != nullptr && job.options.cancel->load();
-    if (!outcome.generated.cancelled && !encoder.finish() && !cancelled) {
-        outcome.failure = "the PNG encoder failed";
-    }
+    finish_png(drawn, encoder, job.options, outcome);
     return outcome;
 }
 
