@@ -6,6 +6,8 @@
 #include <map>
 #include <numbers>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 namespace tiling {
 
@@ -81,6 +83,19 @@ struct KeyBuckets {
     }
 };
 
+// Hundreds of megabytes of keys take a tenth of a second and more to give back; after a cancel the
+// caller is not kept waiting for it (the program that cancelled is usually about to end).
+void release_on_the_side(std::vector<KeyBuckets> vertices, std::vector<KeyBuckets> edges)
+{
+    try {
+        std::thread([](std::vector<KeyBuckets>, std::vector<KeyBuckets>) {}, std::move(vertices),
+                    std::move(edges))
+            .detach();
+    } catch (const std::system_error &) {
+        // No thread to be had: the keys are freed here after all.
+    }
+}
+
 // The number of distinct keys over every worker's buckets (each freed as it is counted), or nullopt
 // when cancelled.
 std::optional<std::uint64_t> distinct(std::vector<KeyBuckets> &parts, int threads,
@@ -154,6 +169,7 @@ GenerateResult write_summary(std::FILE *stream, const TilingParameters &paramete
             }
         });
     if (result.cancelled) {
+        release_on_the_side(std::move(vertices), std::move(edges));
         return result;
     }
     std::string v_text = "null";
@@ -165,6 +181,7 @@ GenerateResult write_summary(std::FILE *stream, const TilingParameters &paramete
             counted_vertices ? distinct(edges, workers, job.options.cancel) : std::nullopt;
         if (!counted_edges) {
             result.cancelled = true;
+            release_on_the_side(std::move(vertices), std::move(edges));
             return result;
         }
         std::uint64_t v = *counted_vertices;
