@@ -68,7 +68,7 @@ struct ReportingExport {
         return started;
     }
 
-    // Waits until the export has named count files (or ended).
+    // Waits until the export has named at least count files (or ended); one read may bring several.
     std::size_t wait_for_files(std::size_t count)
     {
         const double deadline = now_seconds() + EXPORT_TIME_LIMIT;
@@ -143,7 +143,7 @@ TEST(ExportInterrupted, SignalAtAnyMomentLeavesOnlyCompleteFiles)
             const std::string out = folder + "/out";
             ReportingExport exporting;
             ASSERT_TRUE(exporting.start(folder, out));
-            ASSERT_EQ(exporting.wait_for_files(after_files), after_files) << read_file(exporting.error_path);
+            ASSERT_GE(exporting.wait_for_files(after_files), after_files) << read_file(exporting.error_path);
             kill(exporting.child.pid(), signal_number);
             ASSERT_TRUE(exporting.child.wait_ended(EXPORT_TIME_LIMIT));
             const int status = exporting.child.status();
@@ -169,7 +169,7 @@ TEST(ExportInterrupted, IgnoredSignalsStayIgnored)
     const std::string out = folder + "/out";
     ReportingExport exporting;
     ASSERT_TRUE(exporting.start(folder, out, {SIGINT, SIGQUIT}));
-    ASSERT_EQ(exporting.wait_for_files(1), 1u) << read_file(exporting.error_path);
+    ASSERT_GE(exporting.wait_for_files(1), 1u) << read_file(exporting.error_path);
     kill(exporting.child.pid(), SIGINT);
     kill(exporting.child.pid(), SIGQUIT);
     EXPECT_EQ(exporting.wait_for_files(EXPORT_FILES), EXPORT_FILES);
