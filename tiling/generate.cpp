@@ -48,12 +48,14 @@ void run_single(const PreparedGrid &grid, const RegionPlan &plan, const Generate
         result.rhombi += b.size();
         sink(0, b);
     };
+    detail::WalkScratch scratch;
     for (std::uint64_t i = 0; i < plan.units; ++i) {
         if (cancelled(options)) {
             result.cancelled = true;
             return;
         }
-        detail::walk_unit(grid, plan, detail::unit_at(plan, i), batch, result.singular_points, counts, flush);
+        detail::walk_unit(grid, plan, detail::unit_at(plan, i), batch, result.singular_points, counts, flush,
+                          scratch);
         if (options.progress) {
             options.progress(static_cast<double>(i + 1) / static_cast<double>(plan.units));
         }
@@ -80,6 +82,7 @@ void run_in_order(const PreparedGrid &grid, const RegionPlan &plan, const Genera
 
     const auto work = [&] {
         try {
+            detail::WalkScratch scratch;
             for (;;) {
                 std::uint64_t i = 0;
                 {
@@ -93,7 +96,7 @@ void run_in_order(const PreparedGrid &grid, const RegionPlan &plan, const Genera
                 }
                 Slot &slot = slots[i % window];
                 detail::walk_unit(grid, plan, detail::unit_at(plan, i), slot.rhombi, slot.singular,
-                                  slot.counts, {});
+                                  slot.counts, {}, scratch);
                 std::lock_guard lock(mutex);
                 slot.ready = true;
                 changed.notify_all();
@@ -187,6 +190,7 @@ void run_unordered(const PreparedGrid &grid, const RegionPlan &plan, const Gener
         try {
             std::vector<Rhombus> batch;
             batch.reserve(detail::BATCH);
+            detail::WalkScratch scratch;
             const detail::Flush flush = [&](std::span<const Rhombus> b) {
                 rhombi += b.size();
                 sink(worker, b);
@@ -201,7 +205,7 @@ void run_unordered(const PreparedGrid &grid, const RegionPlan &plan, const Gener
                 }
                 detail::walk_unit(grid, plan, detail::unit_at(plan, i), batch,
                                   singular[static_cast<std::size_t>(worker)],
-                                  worker_counts[static_cast<std::size_t>(worker)], flush);
+                                  worker_counts[static_cast<std::size_t>(worker)], flush, scratch);
                 const std::uint64_t finished = ++done;
                 if (worker == 0 && options.progress) {
                     options.progress(static_cast<double>(finished) / static_cast<double>(plan.units));

@@ -178,7 +178,7 @@ Pair load_pair(const double *first)
     return p;
 }
 
-// Reused from unit to unit: one line piece's crossings.
+// Reused from unit to unit (a worker's WalkScratch): one line piece's crossings.
 struct Scratch {
     std::vector<double> t_by_family;
     std::vector<std::uint32_t> bucket;
@@ -397,7 +397,7 @@ struct Coefficients {
     double zone; // SINGULAR_DISTANCE along the line
 };
 
-// A line's per-family tables, reused from unit to unit on a thread like Scratch: refilled for every
+// A line's per-family tables, reused from unit to unit by a worker like Scratch: refilled for every
 // unit, never reallocated once grown, so a small region does not pay for allocation.
 struct FamilyTables {
     std::vector<Coefficients> coefficients;
@@ -1189,13 +1189,22 @@ void force_portable_walk(bool portable)
     forced_portable.store(portable, std::memory_order_relaxed);
 }
 
+struct WalkScratch::Tables {
+    Scratch scratch;
+    FamilyTables families;
+};
+
+WalkScratch::WalkScratch() : tables(std::make_unique<Tables>())
+{
+}
+WalkScratch::~WalkScratch() = default;
+
 void walk_unit(const PreparedGrid &grid, const RegionPlan &plan, const Unit &unit,
                std::vector<Rhombus> &batch, std::vector<SingularPoint> &singular, SideCounts &counts,
-               const Flush &flush)
+               const Flush &flush, WalkScratch &scratch)
 {
-    thread_local Scratch scratch;
-    thread_local FamilyTables tables;
-    LineWalk walk(grid, plan, unit.lines->r, batch, singular, counts, flush, scratch, tables);
+    LineWalk walk(grid, plan, unit.lines->r, batch, singular, counts, flush, scratch.tables->scratch,
+                  scratch.tables->families);
     for (std::int64_t n_r = unit.row_first; n_r <= unit.row_last; ++n_r) {
         walk.walk(n_r, unit.piece, unit.lines->pieces);
     }

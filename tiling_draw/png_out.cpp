@@ -78,9 +78,10 @@ void filter_row(const std::uint32_t *pixel, int width, std::uint8_t *out)
 void compress_piece(const std::uint8_t *pixels, int stride, int width, int rows, bool last, Piece &piece)
 {
     std::size_t row_bytes = 1 + static_cast<std::size_t>(width) * 3;
-    thread_local std::vector<std::uint8_t> row;
-    thread_local std::vector<std::uint8_t> scratch;
-    row.resize(row_bytes);
+    // Plain locals: a thread-local buffer's first use in a thread aborts the process when memory is
+    // short, where this throws std::bad_alloc, which the program reports.
+    std::vector<std::uint8_t> row(row_bytes);
+    std::vector<std::uint8_t> scratch;
     z_stream z{};
     if (deflateInit2(&z, ZLIB_LEVEL, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
         return;

@@ -379,30 +379,46 @@ constexpr bool UNDER_ADDRESS_SANITIZER = false;
 constexpr bool UNDER_ADDRESS_SANITIZER = false;
 #endif
 
-// Short of memory (an address-space limit of 300 MB): one line naming what could not be made,
-// status 1, no file of either kind left, never an abort.
+// Short of memory (an address-space limit): one line naming what could not be made, status 1, no
+// file of either kind left, never an abort. The poster is drawn on one thread: with more, how much
+// address space their malloc arenas reserve depends on how the threads meet, so a busy machine could
+// let it through. Its limit leaves room for the program itself, which the small picture shows.
 TEST(RenderOutOfMemory, AFailedAllocationIsOneLineAndLeavesNothing)
 {
     if (UNDER_ADDRESS_SANITIZER) {
         GTEST_SKIP() << "the address sanitizer reserves terabytes of address space";
     }
-    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{"--preset", "penrose", "--size", "7680x4320", "--edge", "4", "-o", "v.png"},
+    struct Case {
+        std::vector<std::string> arguments;
+        long megabytes;
+        std::string message; // empty: made whole within the limit
+    };
+    const std::vector<Case> cases = {
+        {{"--preset", "penrose", "--size", "7680x4320", "--edge", "4", "--threads", "1", "-o", "v.png"},
+         48,
          "multigrid_render: out of memory while making v.png\n"},
+        {{"--preset", "penrose", "--lines", "2", "--threads", "1", "-o", "small.png"}, 48, ""},
         {{"--preset", "penrose", "--lines", "1000", "--edge", "0.5", "--summary", "s.json", "-o", "a.svg"},
+         300,
          "multigrid_render: out of memory while counting the vertices and edges for s.json\n"},
     };
     for (bool unnamed : {true, false}) {
-        for (const auto &[arguments, message] : cases) {
-            SCOPED_TRACE(arguments.back() + (unnamed ? ", unnamed files" : ", hidden names"));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.arguments.back() + " within " + std::to_string(c.megabytes) + " MB" +
+                         (unnamed ? ", unnamed files" : ", hidden names"));
             std::string folder = fresh_folder("out-of-memory");
             ChildSetup setup;
-            setup.address_space_limit = 300L << 20;
+            setup.address_space_limit = c.megabytes << 20;
             setup.no_unnamed_files = !unnamed;
-            RenderRun run = run_render_set_up(arguments, folder, setup);
-            EXPECT_EQ(run.status, 1);
-            EXPECT_EQ(run.err, message);
-            EXPECT_TRUE(folder_names(folder).empty());
+            RenderRun run = run_render_set_up(c.arguments, folder, setup);
+            EXPECT_EQ(run.err, c.message);
+            if (c.message.empty()) {
+                EXPECT_EQ(run.status, 0);
+                EXPECT_EQ(folder_names(folder), std::vector<std::string>{c.arguments.back()});
+            } else {
+                EXPECT_EQ(run.status, 1);
+                EXPECT_TRUE(folder_names(folder).empty());
+            }
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -71,9 +72,22 @@ Unit unit_at(const RegionPlan &plan, std::uint64_t index);
 // crossing walked as a test, every call of line_side as a refined one.
 constexpr std::size_t BATCH = 4096;
 using Flush = std::function<void(std::span<const Rhombus> batch)>;
+
+// What a walk reuses from unit to unit, one per worker and owned by it: freed with the worker, and
+// never thread-local storage, whose first use in a thread aborts the process when memory is short.
+class WalkScratch {
+  public:
+    WalkScratch();
+    ~WalkScratch();
+    WalkScratch(const WalkScratch &) = delete;
+    WalkScratch &operator=(const WalkScratch &) = delete;
+    struct Tables;
+    std::unique_ptr<Tables> tables;
+};
+
 void walk_unit(const PreparedGrid &grid, const RegionPlan &plan, const Unit &unit,
                std::vector<Rhombus> &batch, std::vector<SingularPoint> &singular, SideCounts &counts,
-               const Flush &flush);
+               const Flush &flush, WalkScratch &scratch);
 
 // Tests only: true makes the walk use its portable code where it would use AVX2 (the same output).
 void force_portable_walk(bool portable);
