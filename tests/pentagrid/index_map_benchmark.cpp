@@ -19,7 +19,6 @@
 #include <sys/wait.h>
 #include <vector>
 
-
 namespace {
 
 double literal_map_seconds = 0;     // per map, from BM_LiteralIndexMap
