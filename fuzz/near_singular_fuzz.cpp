@@ -10,6 +10,7 @@
 // then per line of the point one family byte and one sign byte.
 #include "fuzz_failure.h"
 #include "tiling.h"
+#include "tiling_topology.h"
 
 #include <algorithm>
 #include <cmath>
@@ -117,37 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             rhombi.insert(rhombi.end(), batch.begin(), batch.end());
         });
 
-    std::set<std::tuple<int, int, std::int64_t, std::int64_t>> crossings;
-    std::map<std::pair<std::uint64_t, int>, int> edges;
-    std::set<std::uint64_t> vertices;
-    for (const tiling::Rhombus &r : rhombi) {
-        if (!crossings.emplace(r.family_r, r.family_s, r.line_r, r.line_s).second) {
-            fuzz_failure("crossing (%d %lld, %d %lld) twice", r.family_r, static_cast<long long>(r.line_r),
-                         r.family_s, static_cast<long long>(r.line_s));
-        }
-        const std::uint64_t sr = prepared.vertex_key_steps[static_cast<std::size_t>(r.family_r)];
-        const std::uint64_t ss = prepared.vertex_key_steps[static_cast<std::size_t>(r.family_s)];
-        for (std::uint64_t v : {r.key, r.key + sr, r.key + ss, r.key + sr + ss}) {
-            vertices.insert(v);
-        }
-        const tiling::Vec2 a = prepared.normals[static_cast<std::size_t>(r.family_r)];
-        const tiling::Vec2 b = prepared.normals[static_cast<std::size_t>(r.family_s)];
-        const int pos = a.x * b.y - a.y * b.x > 0 ? 1 : 2;
-        const int neg = 3 - pos;
-        const std::pair<std::pair<std::uint64_t, int>, int> sides[] = {{{r.key, r.family_r}, pos},
-                                                                       {{r.key + ss, r.family_r}, neg},
-                                                                       {{r.key, r.family_s}, neg},
-                                                                       {{r.key + sr, r.family_s}, pos}};
-        for (const auto &[edge, bit] : sides) {
-            int &seen = edges[edge];
-            if ((seen & bit) != 0) {
-                fuzz_failure("two rhombi on one side of an edge of family %d", edge.second);
-            }
-            seen |= bit;
-        }
-    }
-    const auto euler = static_cast<std::int64_t>(vertices.size()) - static_cast<std::int64_t>(edges.size()) +
-                       static_cast<std::int64_t>(rhombi.size());
+    const TilingTopology topology = check_topology(prepared, rhombi);
+    const std::int64_t euler = topology.euler(rhombi.size());
     if (euler != 1) {
         fuzz_failure("V - E + F = %lld over %zu rhombi", static_cast<long long>(euler), rhombi.size());
     }
