@@ -3,6 +3,7 @@
 // line; a record it accepts passes the limits check without a fault and its command line reads back
 // as the same record, word for word.
 #include "fuzz_failure.h"
+#include "support/shell_words.h"
 #include "tiling_draw.h"
 #include "tiling_params.h"
 
@@ -34,42 +35,6 @@ std::string parse(const std::vector<std::string> &words, tiling::TilingParameter
         return message.empty() ? "(empty message)" : message;
     }
     return tiling::finish_parameters(app, parameters);
-}
-
-// The words of a command line as command_line writes them: plain, or single-quoted with '\'' inside.
-std::vector<std::string> shell_words(const std::string &line)
-{
-    std::vector<std::string> words;
-    std::string word;
-    bool in_word = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (c == '\'') {
-            const std::size_t end = line.find('\'', i + 1);
-            if (end == std::string::npos) {
-                fuzz_failure("unclosed quote in the command line: %s", line.c_str());
-            }
-            word += line.substr(i + 1, end - i - 1);
-            i = end;
-            in_word = true;
-        } else if (c == '\\' && i + 1 < line.size()) {
-            word += line[++i];
-            in_word = true;
-        } else if (c == ' ') {
-            if (in_word) {
-                words.push_back(word);
-            }
-            word.clear();
-            in_word = false;
-        } else {
-            word += c;
-            in_word = true;
-        }
-    }
-    if (in_word) {
-        words.push_back(word);
-    }
-    return words;
 }
 
 } // namespace
@@ -105,7 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fuzz_failure("a refusal of two lines: %s", refused.c_str());
     }
     const std::string line = tiling::command_line(parameters);
-    std::vector<std::string> back_words = shell_words(line);
+    std::vector<std::string> back_words;
+    if (!shell_words(line, back_words)) {
+        fuzz_failure("unclosed quote in the command line: %s", line.c_str());
+    }
     tiling::TilingParameters back;
     const std::string back_message = parse(back_words, back);
     if (!back_message.empty()) {

@@ -1,5 +1,6 @@
 // The parameter record's command line reads back as the same record: what multigrid_render writes into
 // a PNG or a summary reproduces the picture, in this program and in the explorer.
+#include "support/shell_words.h"
 #include "tiling_params.h"
 
 #include <CLI/CLI.hpp>
@@ -10,39 +11,6 @@
 namespace {
 
 using namespace tiling;
-
-// Splits a command line as a shell does for the words command_line writes (plain or single-quoted).
-std::vector<std::string> shell_words(const std::string &line)
-{
-    std::vector<std::string> words;
-    std::string word;
-    bool in_word = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        char c = line[i];
-        if (c == '\'') {
-            std::size_t end = line.find('\'', i + 1);
-            word += line.substr(i + 1, end - i - 1);
-            i = end;
-            in_word = true;
-        } else if (c == '\\' && i + 1 < line.size()) {
-            word += line[++i];
-            in_word = true;
-        } else if (c == ' ') {
-            if (in_word) {
-                words.push_back(word);
-            }
-            word.clear();
-            in_word = false;
-        } else {
-            word += c;
-            in_word = true;
-        }
-    }
-    if (in_word) {
-        words.push_back(word);
-    }
-    return words;
-}
 
 // Parses words (the program's name first) into a record; "" or the usage message.
 std::string parse(const std::vector<std::string> &words, TilingParameters &parameters)
@@ -132,7 +100,9 @@ TEST(TilingParameters, CommandLineReadsBackAsTheSameRecord)
         p.output = p.cut == CutMode::edges ? "it's here/cut file.svg" : trial % 2 ? "a.png" : "b $HOME.pdf";
         std::string line = command_line(p);
         TilingParameters back;
-        ASSERT_EQ(parse(shell_words(line), back), "") << line;
+        std::vector<std::string> words;
+        ASSERT_TRUE(shell_words(line, words)) << line;
+        ASSERT_EQ(parse(words, back), "") << line;
         EXPECT_EQ(command_line(back), line);
         EXPECT_EQ(back.families, p.families);
         EXPECT_EQ(back.directions_degrees, p.directions_degrees);
