@@ -19,23 +19,6 @@ constexpr double START_TIME_LIMIT = 60;
 constexpr double FRAME_TIME_LIMIT = 60;
 constexpr double EXIT_TIME_LIMIT = 30;
 
-void press(Display *display, const char *key)
-{
-    key_event(display, key, true);
-    key_event(display, key, false);
-}
-
-void chord(Display *display, std::initializer_list<const char *> modifiers, const char *key)
-{
-    for (const char *modifier : modifiers) {
-        key_event(display, modifier, true);
-    }
-    press(display, key);
-    for (const char *modifier : modifiers) {
-        key_event(display, modifier, false);
-    }
-}
-
 void click_at(Display *display, int x, int y)
 {
     move_pointer(display, x, y);
@@ -247,67 +230,6 @@ TEST_F(ExplorerControls, QuittingWhileAPictureIsOnItsWayEndsCleanly)
     }
 }
 
-// The export dialog when it is on screen, else 0.
-XWindow shown_dialog(Display *display)
-{
-    const XWindow dialog = find_window(display, "Export the view");
-    WindowState state;
-    return dialog != 0 && query_window(display, dialog, state) && state.viewable ? dialog : 0;
-}
-
-// Ctrl+S, then the name typed over the proposed one and Return; the status that names it.
-// The dialog's name entry takes the focus some time after the dialog appears: a name typed before
-// that is lost and no status comes, so the name is typed again until one does.
-std::string export_through_dialog(ExplorerSession &session, Display *display, const std::string &name)
-{
-    const double deadline = now_seconds() + START_TIME_LIMIT;
-    while (shown_dialog(display) != 0 && now_seconds() < deadline) {
-    }
-    move_pointer(display, session.screen_x(10), session.screen_y(10));
-    chord(display, {"Control_L"}, "s");
-    XWindow dialog = 0;
-    while (dialog == 0 && now_seconds() < deadline) {
-        dialog = shown_dialog(display);
-    }
-    EXPECT_NE(dialog, 0UL) << "no export dialog";
-    if (dialog == 0) {
-        return "";
-    }
-    WindowState place;
-    query_window(display, dialog, place);
-    move_pointer(display, place.x + place.width / 2, place.y + place.height / 2);
-    // Keys typed before the dialog takes the keyboard would reach the explorer's window.
-    while (!has_keyboard(display, dialog) && now_seconds() < deadline) {
-    }
-    const auto names_it = [&name](const std::string &status) {
-        return status.find("exported " + name) != std::string::npos ||
-               status.find("not exported: -o " + name) != std::string::npos;
-    };
-    std::string status;
-    std::string error;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        chord(display, {"Control_L"}, "a");
-        type_text(display, name);
-        press(display, "Return");
-        // Once the dialog is gone the name was taken: its status comes, however long it takes.
-        const double wait = shown_dialog(display) != 0 ? 1 : FRAME_TIME_LIMIT;
-        while (session.wait_for_line("status", wait, status, error)) {
-            if (names_it(status)) {
-                return status;
-            }
-        }
-        if (shown_dialog(display) == 0) {
-            while (session.wait_for_line("status", FRAME_TIME_LIMIT, status, error)) {
-                if (names_it(status)) {
-                    return status;
-                }
-            }
-            return "";
-        }
-    }
-    return "";
-}
-
 bool starts_with_bytes(const std::string &path, const std::string &start)
 {
     return read_file(path).starts_with(start);
@@ -323,17 +245,17 @@ TEST_F(ExplorerControls, ExportTakesTheFormatOfTheFilterOrOfTheNamesSuffix)
     Display *display = window.server.display();
     const std::string folder = window.scratch;
 
-    std::string status = export_through_dialog(session, display, folder + "/exp2");
+    std::string status = export_through_dialog(session, display, START_TIME_LIMIT, folder + "/exp2");
     EXPECT_NE(status.find("exported " + folder + "/exp2.svg"), std::string::npos) << status;
     EXPECT_TRUE(starts_with_bytes(folder + "/exp2.svg", "<?xml")) << "an SVG drawing by the filter";
 
-    status = export_through_dialog(session, display, folder + "/exp3.jpg");
+    status = export_through_dialog(session, display, START_TIME_LIMIT, folder + "/exp3.jpg");
     EXPECT_NE(status.find("not exported: -o " + folder + "/exp3.jpg: expected a name ending in"),
               std::string::npos)
         << status;
     EXPECT_TRUE(read_file(folder + "/exp3.jpg").empty()) << "nothing written for an unknown suffix";
 
-    status = export_through_dialog(session, display, folder + "/exp4.pdf");
+    status = export_through_dialog(session, display, START_TIME_LIMIT, folder + "/exp4.pdf");
     EXPECT_NE(status.find("exported " + folder + "/exp4.pdf"), std::string::npos) << status;
     EXPECT_TRUE(starts_with_bytes(folder + "/exp4.pdf", "%PDF"))
         << "a PDF by the suffix, whatever the filter";
@@ -358,7 +280,7 @@ TEST_F(ExplorerControls, ExportOfSideBySideIsWhatTheWindowShows)
     ASSERT_TRUE(session.capture_area(shown, window.error)) << window.error;
 
     const std::string path = window.scratch + "/side.png";
-    const std::string status = export_through_dialog(session, display, path);
+    const std::string status = export_through_dialog(session, display, START_TIME_LIMIT, path);
     ASSERT_NE(status.find("exported " + path), std::string::npos) << status;
     Image file;
     ASSERT_TRUE(read_png(path, file, window.error)) << window.error;

@@ -128,12 +128,6 @@ void expect_matches_renderer(ExplorerSession &session, const FrameReport &frame,
     }
 }
 
-void press(Display *display, const char *key)
-{
-    key_event(display, key, true);
-    key_event(display, key, false);
-}
-
 // The pointer away from the window, so no hover highlight is in the picture.
 void park_pointer(Display *display)
 {
@@ -401,33 +395,9 @@ TEST(ExplorerWindow, ExportsTheFileTheRendererWrites)
     ASSERT_TRUE(session.wait_for_settled_frame(FRAME_TIME_LIMIT, frame, error)) << error;
 
     // Ctrl+S opens the file dialog; the name typed over the proposed one, Return exports.
-    move_pointer(display, session.screen_x(160), session.screen_y(120));
-    key_event(display, "Control_L", true);
-    press(display, "s");
-    key_event(display, "Control_L", false);
-    XWindow dialog = 0;
-    for (const double deadline = now_seconds() + START_TIME_LIMIT; dialog == 0 && now_seconds() < deadline;) {
-        dialog = find_window(display, "Export the view");
-        sleep_seconds(0.05);
-    }
-    ASSERT_NE(dialog, 0UL) << "no export dialog";
-    WindowState place;
-    ASSERT_TRUE(query_window(display, dialog, place));
-    // No window manager: the keyboard goes to the window under the pointer.
-    move_pointer(display, place.x + place.width / 2, place.y + place.height / 2);
-    sleep_seconds(0.3); // the dialog's name entry takes the focus when it is shown
-    key_event(display, "Control_L", true);
-    press(display, "a");
-    key_event(display, "Control_L", false);
     const std::string exported = scratch + "/exported.png";
-    type_text(display, exported);
-    press(display, "Return");
-    std::string status;
-    bool written = false;
-    while (!written && session.wait_for_line("status", FRAME_TIME_LIMIT, status, error)) {
-        written = status.find("exported " + exported) != std::string::npos;
-    }
-    ASSERT_TRUE(written) << error;
+    const std::string status = export_through_dialog(session, display, START_TIME_LIMIT, exported);
+    ASSERT_NE(status.find("exported " + exported), std::string::npos) << "status: " << status;
 
     Image file;
     Image expected;

@@ -336,3 +336,79 @@ std::string window_class(Display *display, XWindow window)
     XFree(hint.res_class);
     return name;
 }
+
+void press(Display *display, const char *key)
+{
+    key_event(display, key, true);
+    key_event(display, key, false);
+}
+
+void chord(Display *display, std::initializer_list<const char *> modifiers, const char *key)
+{
+    for (const char *modifier : modifiers) {
+        key_event(display, modifier, true);
+    }
+    press(display, key);
+    for (const char *modifier : modifiers) {
+        key_event(display, modifier, false);
+    }
+}
+
+XWindow shown_dialog(Display *display)
+{
+    const XWindow dialog = find_window(display, "Export the view");
+    WindowState state;
+    return dialog != 0 && query_window(display, dialog, state) && state.viewable ? dialog : 0;
+}
+
+// The dialog's name entry takes the focus some time after the dialog appears: a name typed before
+// that is lost and no status comes, so the name is typed again until one does.
+std::string export_through_dialog(ExplorerSession &session, Display *display, double seconds,
+                                  const std::string &name)
+{
+    const double deadline = now_seconds() + seconds;
+    while (shown_dialog(display) != 0 && now_seconds() < deadline) {
+    }
+    move_pointer(display, session.screen_x(10), session.screen_y(10));
+    chord(display, {"Control_L"}, "s");
+    XWindow dialog = 0;
+    while (dialog == 0 && now_seconds() < deadline) {
+        dialog = shown_dialog(display);
+    }
+    if (dialog == 0) {
+        return "";
+    }
+    WindowState place;
+    query_window(display, dialog, place);
+    move_pointer(display, place.x + place.width / 2, place.y + place.height / 2);
+    // Keys typed before the dialog takes the keyboard would reach the explorer's window.
+    while (!has_keyboard(display, dialog) && now_seconds() < deadline) {
+    }
+    const auto names_it = [&name](const std::string &status) {
+        return status.find("exported " + name) != std::string::npos ||
+               status.find("not exported: -o " + name) != std::string::npos;
+    };
+    std::string status;
+    std::string error;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        chord(display, {"Control_L"}, "a");
+        type_text(display, name);
+        press(display, "Return");
+        // Once the dialog is gone the name was taken: its status comes, however long it takes.
+        const double wait = shown_dialog(display) != 0 ? 1 : seconds;
+        while (session.wait_for_line("status", wait, status, error)) {
+            if (names_it(status)) {
+                return status;
+            }
+        }
+        if (shown_dialog(display) == 0) {
+            while (session.wait_for_line("status", seconds, status, error)) {
+                if (names_it(status)) {
+                    return status;
+                }
+            }
+            return "";
+        }
+    }
+    return "";
+}

@@ -7,6 +7,7 @@
 #include "support/process.h"
 #include "x_server.h"
 
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -110,6 +111,18 @@ bool has_keyboard(Display *display, XWindow window);
 
 // The window's X11 class (WM_CLASS, its second part), or "".
 std::string window_class(Display *display, XWindow window);
+
+// A key pressed and released through XTest; the same with modifiers held.
+void press(Display *display, const char *key);
+void chord(Display *display, std::initializer_list<const char *> modifiers, const char *key);
+
+// The explorer's export dialog when it is on screen, else 0.
+XWindow shown_dialog(Display *display);
+
+// Ctrl+S, then the name typed over the proposed one and Return, typed again until the dialog takes
+// it; the status line that names the file (exported or refused), or "" when none came within seconds.
+std::string export_through_dialog(ExplorerSession &session, Display *display, double seconds,
+                                  const std::string &name);
 
 // The environment that runs GTK headless, the same on every machine.
 std::vector<std::string> headless_gtk_environment(const std::string &display);
