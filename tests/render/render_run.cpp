@@ -55,7 +55,8 @@ std::string read_text(const std::string &path)
 
 namespace {
 
-// Runs the program; sends signal_number once ready() says so (polled between waits).
+// Runs the program; sends signal_number once ready() says so, checking what the program has reported
+// every 5 ms while it runs.
 RenderRun run_render_signalled(const std::vector<std::string> &arguments, const std::string &folder,
                                std::chrono::milliseconds timeout, int signal_number,
                                const std::function<bool(std::chrono::steady_clock::duration)> &ready)
@@ -106,11 +107,10 @@ RenderRun run_render_signalled(const std::vector<std::string> &arguments, const 
 } // namespace
 
 RenderRun run_render(const std::vector<std::string> &arguments, const std::string &folder,
-                     std::chrono::milliseconds timeout, int signal_number, std::chrono::milliseconds delay)
+                     std::chrono::milliseconds timeout)
 {
-    return run_render_signalled(
-        arguments, folder, timeout, signal_number,
-        [delay](std::chrono::steady_clock::duration elapsed) { return elapsed >= delay; });
+    return run_render_signalled(arguments, folder, timeout, 0,
+                                [](std::chrono::steady_clock::duration) { return false; });
 }
 
 RenderRun run_render_until_file(const std::vector<std::string> &arguments, const std::string &folder,

@@ -18,11 +18,11 @@ struct RenderRun {
 // A fresh, empty folder for one test under the build tree's work folder.
 std::string fresh_folder(const std::string &name);
 
-// Runs the program with arguments inside folder. With signal_number, sends it after delay. A run
-// that outlasts timeout is killed and fails the test.
+// Runs the program with arguments inside folder to its end. A run that outlasts timeout is killed and
+// fails the test. (Signals go only at moments the program reports: run_render_until_file,
+// interrupt_render.)
 RenderRun run_render(const std::vector<std::string> &arguments, const std::string &folder,
-                     std::chrono::milliseconds timeout = std::chrono::seconds(60), int signal_number = 0,
-                     std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+                     std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 // Runs the program and sends signal_number as soon as folder/file_name exists (the program reports its
 // progress through the files it names), so the signal is never timed by a guess.
