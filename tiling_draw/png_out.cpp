@@ -73,40 +73,65 @@ void filter_row(const std::uint32_t *pixel, int width, std::uint8_t *out)
     }
 }
 
-// Rows are filtered one at a time into a row buffer and deflated into a scratch buffer of the worst
-// case, so a piece waiting to be written holds only its compressed bytes.
-void compress_piece(const std::uint8_t *pixels, int stride, int width, int rows, bool last, Piece &piece)
-{
-    std::size_t row_bytes = 1 + static_cast<std::size_t>(width) * 3;
-    // Plain locals: a thread-local buffer's first use in a thread aborts the process when memory is
-    // short, where this throws std::bad_alloc, which the program reports.
-    std::vector<std::uint8_t> row(row_bytes);
-    std::vector<std::uint8_t> scratch;
-    z_stream z{};
-    if (deflateInit2(&z, ZLIB_LEVEL, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        return;
+// One thread's deflating of pieces: the zlib state, a row buffer and a scratch buffer of a piece's
+// worst case, kept from piece to piece rather than made, zeroed and given back to the heap (under one
+// lock for every thread) for each of a poster's 270 pieces.
+class Deflater {
+  public:
+    Deflater() = default;
+    Deflater(const Deflater &) = delete;
+    Deflater &operator=(const Deflater &) = delete;
+    ~Deflater()
+    {
+        if (ready_) {
+            deflateEnd(&z_);
+        }
     }
-    piece.raw_bytes = row_bytes * static_cast<std::size_t>(rows);
-    scratch.resize(deflateBound(&z, static_cast<uLong>(piece.raw_bytes)) + 16);
-    z.next_out = scratch.data();
-    z.avail_out = static_cast<uInt>(scratch.size());
-    uLong adler = adler32(0, nullptr, 0);
-    bool ok = true;
-    for (int y = 0; y < rows && ok; ++y) {
-        filter_row(reinterpret_cast<const std::uint32_t *>(pixels + static_cast<std::ptrdiff_t>(y) * stride),
-                   width, row.data());
-        adler = adler32(adler, row.data(), static_cast<uInt>(row_bytes));
-        z.next_in = row.data();
-        z.avail_in = static_cast<uInt>(row_bytes);
-        int flush = y + 1 < rows ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
-        int status = deflate(&z, flush);
-        ok = (flush == Z_FINISH ? status == Z_STREAM_END : status == Z_OK) && z.avail_in == 0;
+
+    // Rows are filtered one at a time into the row buffer and deflated into the scratch, so a piece
+    // waiting to be written holds only its compressed bytes. The stream is reset for each piece,
+    // which zlib makes the same as a fresh one: the same bytes come out.
+    void compress(const std::uint8_t *pixels, int stride, int width, int rows, bool last, Piece &piece)
+    {
+        if (ready_ ? deflateReset(&z_) != Z_OK
+                   : deflateInit2(&z_, ZLIB_LEVEL, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+            return;
+        }
+        ready_ = true;
+        std::size_t row_bytes = 1 + static_cast<std::size_t>(width) * 3;
+        row_.resize(row_bytes);
+        piece.raw_bytes = row_bytes * static_cast<std::size_t>(rows);
+        std::size_t bound = deflateBound(&z_, static_cast<uLong>(piece.raw_bytes)) + 16;
+        if (scratch_.size() < bound) {
+            scratch_.resize(bound);
+        }
+        z_.next_out = scratch_.data();
+        z_.avail_out = static_cast<uInt>(scratch_.size());
+        uLong adler = adler32(0, nullptr, 0);
+        bool ok = true;
+        for (int y = 0; y < rows && ok; ++y) {
+            filter_row(
+                reinterpret_cast<const std::uint32_t *>(pixels + static_cast<std::ptrdiff_t>(y) * stride),
+                width, row_.data());
+            adler = adler32(adler, row_.data(), static_cast<uInt>(row_bytes));
+            z_.next_in = row_.data();
+            z_.avail_in = static_cast<uInt>(row_bytes);
+            int flush = y + 1 < rows ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
+            int status = deflate(&z_, flush);
+            ok = (flush == Z_FINISH ? status == Z_STREAM_END : status == Z_OK) && z_.avail_in == 0;
+        }
+        piece.adler = static_cast<std::uint32_t>(adler);
+        piece.ok = ok;
+        piece.compressed.assign(scratch_.begin(),
+                                scratch_.begin() + static_cast<std::ptrdiff_t>(z_.total_out));
     }
-    piece.adler = static_cast<std::uint32_t>(adler);
-    piece.ok = ok;
-    piece.compressed.assign(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(z.total_out));
-    deflateEnd(&z);
-}
+
+  private:
+    z_stream z_{};
+    bool ready_ = false;
+    std::vector<std::uint8_t> row_;
+    std::vector<std::uint8_t> scratch_;
+};
 
 } // namespace
 
@@ -119,8 +144,10 @@ struct PngEncoder::Shared {
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<Piece> done; // under the mutex
-    bool stop = false;       // under the mutex: a failure, or the encoder given up
-    bool ok = true;          // the writer's verdict, read after it is joined
+    // Deflaters not in use (under the mutex): as many are made as threads deflate at once.
+    std::vector<std::unique_ptr<Deflater>> idle;
+    bool stop = false; // under the mutex: a failure, or the encoder given up
+    bool ok = true;    // the writer's verdict, read after it is joined
     std::uint32_t adler = 1;
     std::thread writer;
 
@@ -211,26 +238,36 @@ PngEncoder::~PngEncoder()
 bool PngEncoder::deflate_rows(int row_begin, const PixelBuffer &rows)
 {
     Shared &s = *shared_;
-    int row_end = std::min(s.height, row_begin + rows.height);
-    for (int y = row_begin; y < row_end; y += PNG_ROWS_PER_PIECE) {
-        {
-            std::lock_guard lock(s.mutex);
-            if (s.stopped()) {
-                return false;
-            }
+    std::unique_ptr<Deflater> deflater;
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.idle.empty()) {
+            deflater = std::move(s.idle.back());
+            s.idle.pop_back();
         }
+    }
+    if (!deflater) {
+        deflater = std::make_unique<Deflater>();
+    }
+    bool going = true;
+    int row_end = std::min(s.height, row_begin + rows.height);
+    for (int y = row_begin; y < row_end && going; y += PNG_ROWS_PER_PIECE) {
         int i = y / PNG_ROWS_PER_PIECE;
         Piece piece;
-        compress_piece(rows.pixels + static_cast<std::ptrdiff_t>(y - row_begin) * rows.stride, rows.stride,
-                       s.width, std::min(PNG_ROWS_PER_PIECE, s.height - y), i == s.pieces - 1, piece);
+        deflater->compress(rows.pixels + static_cast<std::ptrdiff_t>(y - row_begin) * rows.stride,
+                           rows.stride, s.width, std::min(PNG_ROWS_PER_PIECE, s.height - y),
+                           i == s.pieces - 1, piece);
         {
             std::lock_guard lock(s.mutex);
+            going = !s.stopped();
             s.done[static_cast<std::size_t>(i)] = std::move(piece);
             s.done[static_cast<std::size_t>(i)].done = true;
         }
         s.changed.notify_all();
     }
-    return true;
+    std::lock_guard lock(s.mutex);
+    s.idle.push_back(std::move(deflater));
+    return going && !s.stopped();
 }
 
 bool PngEncoder::finish()

@@ -29,6 +29,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -42,7 +43,37 @@ namespace {
 
 using namespace tiling;
 
-const std::string WORK = std::filesystem::temp_directory_path() / "render_benchmark";
+// Each run writes into a folder of its own, removed when the run ends: two runs at once (two sessions
+// benchmarking side by side) never write over or delete each other's files.
+class WorkFolder {
+  public:
+    WorkFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "render_benchmark.XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::perror("render_benchmark: cannot make its work folder");
+            std::exit(1);
+        }
+        path_ = pattern;
+    }
+    ~WorkFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    WorkFolder(const WorkFolder &) = delete;
+    WorkFolder &operator=(const WorkFolder &) = delete;
+    const std::string &path() const
+    {
+        return path_;
+    }
+
+  private:
+    std::string path_;
+};
+
+const WorkFolder WORK_FOLDER;
+const std::string &WORK = WORK_FOLDER.path();
 
 TilingParameters poster(double edge)
 {
@@ -161,7 +192,6 @@ void report_image(benchmark::State &state, int width, int height, double peak)
 
 void Poster(benchmark::State &state)
 {
-    std::filesystem::create_directories(WORK);
     TilingParameters parameters = poster(static_cast<double>(state.range(0)));
     double peak = 0;
     for (auto _ : state) {
@@ -186,7 +216,6 @@ struct Drawn {
 
 void encode_to_file(benchmark::State &state, const PixelBuffer &buffer)
 {
-    std::filesystem::create_directories(WORK);
     for (auto _ : state) {
         std::FILE *stream = std::fopen((WORK + "/encoded.png").c_str(), "wb");
         bool ok = write_png(stream, buffer, "multigrid_render", DEFAULT_DPI, 0, nullptr);
@@ -226,7 +255,6 @@ BENCHMARK(EncodePlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations
 // pixels: what a program that draws through cairo pays to write the file.
 void CairoEncode(benchmark::State &state)
 {
-    std::filesystem::create_directories(WORK);
     cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 7680, 4320);
     cairo_surface_flush(surface);
     PixelBuffer buffer{cairo_image_surface_get_data(surface), 7680, 4320,
@@ -290,7 +318,6 @@ BENCHMARK(DrawOnly)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime(
 // medians, their ratio and both peaks against the image.
 void PosterAgainstEncoderOnly(benchmark::State &state)
 {
-    std::filesystem::create_directories(WORK);
     TilingParameters parameters = poster(4);
     std::string raw = WORK + "/poster4.argb";
     {
@@ -331,7 +358,6 @@ BENCHMARK(PosterAgainstEncoderOnly)->Unit(benchmark::kMillisecond)->UseManualTim
 // beside them (0: a quiet machine; 15: every core busy). The time is the encoder's.
 void EncoderAgainstPlainZlib(benchmark::State &state)
 {
-    std::filesystem::create_directories(WORK);
     Drawn drawn;
     draw_poster(4, drawn.buffer());
     Spinners load(static_cast<int>(state.range(0)));
@@ -372,7 +398,6 @@ BENCHMARK(EncoderAgainstPlainZlib)
 
 void Svg(benchmark::State &state)
 {
-    std::filesystem::create_directories(WORK);
     TilingParameters parameters = patch(state.range(0), "patch.svg");
     parameters.threads = 1;
     std::uint64_t rhombi = 0;
@@ -450,7 +475,6 @@ std::size_t write_use_lines(const std::string &path, const std::vector<UseLine> 
 // patch. The time is the writer's; ratio is the floor's time over the writer's (1: as fast).
 void SvgAgainstPlainFormatter(benchmark::State &state)
 {
-    std::filesystem::create_directories(WORK);
     TilingParameters parameters = patch(state.range(0), "patch.svg");
     parameters.threads = 1;
     std::vector<UseLine> lines = use_lines(parameters);
@@ -491,7 +515,6 @@ BENCHMARK(SvgAgainstPlainFormatter)
 // turns, each a process of its own: time, CPU time and peak memory of both.
 void SvgThreads(benchmark::State &state)
 {
-    std::filesystem::create_directories(WORK);
     TilingParameters parameters = patch(state.range(0), "threads.svg");
     std::vector<double> default_seconds, one_seconds, default_cpu, one_cpu;
     double default_peak = 0, one_peak = 0;
@@ -523,7 +546,6 @@ BENCHMARK(SvgThreads)->Arg(1000)->Unit(benchmark::kMillisecond)->UseManualTime()
 // The same patch through cairo's own SVG surface (fill and stroke per rhombus), for comparison.
 void CairoSvg(benchmark::State &state)
 {
-    std::filesystem::create_directories(WORK);
     TilingParameters parameters = patch(state.range(0), "cairo.svg");
     PreparedGrid grid = prepare_grid(make_multigrid(parameters));
     Region region = make_region(parameters);
@@ -560,7 +582,6 @@ BENCHMARK(CairoSvg)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void Growth(benchmark::State &state)
 {
-    std::filesystem::create_directories(WORK);
     TilingParameters parameters = patch(state.range(0), "growth.png");
     PreparedGrid grid = prepare_grid(make_multigrid(parameters));
     Region region = make_region(parameters);
