@@ -1,6 +1,11 @@
 #include "columns.h"
 
 #include <algorithm>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace columns {
 
@@ -25,26 +30,64 @@ std::uint64_t pair_number(int families, int r, int s)
     return ur * n - ur * (ur + 1) / 2 + static_cast<std::uint64_t>(s - r - 1);
 }
 
-} // namespace
+struct PlainStore {
+    template <class T> void operator()(T *to, T value) const
+    {
+        *to = value;
+    }
+};
 
+// A patch's columns are far larger than the caches and nothing reads them while they are written, so
+// its rows go to memory past the caches (non-temporal stores): an ordinary store would first fetch the
+// line it writes, doubling the memory traffic that is most of a patch's time. Such stores are ordered
+// only by a fence, which each batch ends with, so its rows are in memory before the worker reports.
+struct StreamingStore {
+    template <class T> void operator()(T *to, T value) const
+    {
+#if defined(__x86_64__)
+        static_assert(sizeof(T) == 4 || sizeof(T) == 8);
+        if constexpr (sizeof(T) == 8) {
+            long long bits;
+            std::memcpy(&bits, &value, sizeof bits);
+            _mm_stream_si64(reinterpret_cast<long long *>(to), bits);
+        } else {
+            int bits;
+            std::memcpy(&bits, &value, sizeof bits);
+            _mm_stream_si32(reinterpret_cast<int *>(to), bits);
+        }
+#else
+        *to = value;
+#endif
+    }
+    static void fence()
+    {
+#if defined(__x86_64__)
+        _mm_sfence();
+#endif
+    }
+};
+
+template <class Store>
 void write_row(const tiling::PreparedGrid &grid, const tiling::Rhombus &rhombus, const ColumnPointers &to,
-               std::uint64_t row)
+               std::uint64_t row, Store store)
 {
     tiling::Vec2 corners[4];
     tiling::rhombus_corners(grid, rhombus, corners);
     double *c = to.corners + 8 * row;
     for (int k = 0; k < 4; ++k) {
-        c[2 * k] = corners[k].x;
-        c[2 * k + 1] = corners[k].y;
+        store(c + 2 * k, corners[k].x);
+        store(c + 2 * k + 1, corners[k].y);
     }
-    to.families[2 * row] = rhombus.family_r;
-    to.families[2 * row + 1] = rhombus.family_s;
-    to.lines[2 * row] = rhombus.line_r;
-    to.lines[2 * row + 1] = rhombus.line_s;
-    to.index[row] = rhombus.index;
-    to.shape_class[row] = tiling::shape_class(grid, rhombus.family_r, rhombus.family_s);
-    to.keys[row] = rhombus.key;
+    store(to.families + 2 * row, std::int32_t{rhombus.family_r});
+    store(to.families + 2 * row + 1, std::int32_t{rhombus.family_s});
+    store(to.lines + 2 * row, rhombus.line_r);
+    store(to.lines + 2 * row + 1, rhombus.line_s);
+    store(to.index + row, rhombus.index);
+    store(to.shape_class + row, std::int32_t{tiling::shape_class(grid, rhombus.family_r, rhombus.family_s)});
+    store(to.keys + row, rhombus.key);
 }
+
+} // namespace
 
 tiling::GenerateResult patch_columns(const tiling::PreparedGrid &grid, const tiling::Region &patch,
                                      const tiling::GenerateOptions &options, const ColumnPointers &to)
@@ -60,8 +103,9 @@ tiling::GenerateResult patch_columns(const tiling::PreparedGrid &grid, const til
                  static_cast<std::uint64_t>(rhombus.line_r - first)) *
                     lines +
                 static_cast<std::uint64_t>(rhombus.line_s - first);
-            write_row(grid, rhombus, to, row);
+            write_row(grid, rhombus, to, row, StreamingStore{});
         }
+        StreamingStore::fence();
     });
 }
 
@@ -82,7 +126,7 @@ tiling::GenerateResult region_columns(const tiling::PreparedGrid &grid, const ti
         const ColumnPointers pointers{to.corners.data(), to.families.data(),    to.lines.data(),
                                       to.index.data(),   to.shape_class.data(), to.keys.data()};
         for (std::size_t i = 0; i < batch.size(); ++i) {
-            write_row(grid, batch[i], pointers, row + i);
+            write_row(grid, batch[i], pointers, row + i, PlainStore{});
         }
     });
 }

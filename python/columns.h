@@ -34,9 +34,6 @@ struct ColumnVectors {
     }
 };
 
-void write_row(const tiling::PreparedGrid &grid, const tiling::Rhombus &rhombus, const ColumnPointers &to,
-               std::uint64_t row);
-
 // Every rhombus of a complete patch at its row in the order family pair, then line of r, then line of s
 // (each crossing's place is known before the walk), written by the workers at once, so no thread waits
 // for another. The columns hold rhombus_count_bound rows. Rows of a cancelled run are

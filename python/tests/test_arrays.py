@@ -9,9 +9,11 @@ import pytest
 
 from conftest import render_words, run
 
-# (grid arguments, region): odd and even N, a singular grid, any directions, covers near and far out.
+# (grid arguments, region): odd and even N, a singular grid, any directions, covers near and far out; a
+# patch large enough that each of the three threads writes rows of its own.
 CASES = {
     "penrose patch": (dict(preset="penrose"), ("patch", 7)),
+    "patch of three threads": (dict(preset="penrose"), ("patch", 64)),
     "even N patch": (dict(families=6), ("patch", 5)),
     "singular patch": (dict(offsets=0.0), ("patch", 6)),
     "own directions": (dict(families=3, directions=[0.0, 50.0, 110.0], offsets=[0.2, 0.3, 0.4]), ("patch", 9)),
