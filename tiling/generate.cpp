@@ -42,8 +42,7 @@ bool singular_before(const SingularPoint &a, const SingularPoint &b)
 void run_single(const PreparedGrid &grid, const RegionPlan &plan, const GenerateOptions &options,
                 const RhombusSink &sink, GenerateResult &result, detail::SideCounts &counts)
 {
-    std::vector<Rhombus> batch;
-    batch.reserve(detail::BATCH);
+    std::vector<Rhombus> batch; // unused: the walk hands its rhombi to flush
     const detail::Flush flush = [&](std::span<const Rhombus> b) {
         result.rhombi += b.size();
         sink(0, b);
@@ -188,8 +187,7 @@ void run_unordered(const PreparedGrid &grid, const RegionPlan &plan, const Gener
 
     const auto work = [&](int worker) {
         try {
-            std::vector<Rhombus> batch;
-            batch.reserve(detail::BATCH);
+            std::vector<Rhombus> batch; // unused: the walk hands its rhombi to flush
             detail::WalkScratch scratch;
             const detail::Flush flush = [&](std::span<const Rhombus> b) {
                 rhombi += b.size();

@@ -209,12 +209,19 @@ constexpr int DIRECT_MAX_FAMILIES = 16; // measured: the walk is faster from abo
 constexpr long double UNIT_DOUBLE = 0x1p-53L;
 constexpr long double UNIT_LONG = std::numeric_limits<long double>::epsilon() / 2;
 
-// The families other than r and s at the pair (r, s), one array per coefficient.
+// Family k at the pair (r, s).
+struct PairTerm {
+    double a, b, c, band, ex, ey, reference;
+    double index_sign; // the family's star sign, 0 without a vertex index
+    std::uint64_t step;
+    int k;
+};
+
+// The families other than r and s at the pair (r, s): terms first .. first + count - 1 of the line's
+// one table, so a line's pairs take one allocation, kept from unit to unit.
 struct PairFamilies {
-    std::vector<int> k;
-    std::vector<double> a, b, c, band, ex, ey, reference;
-    std::vector<double> index_sign; // the family's star sign, 0 without a vertex index
-    std::vector<std::uint64_t> step;
+    std::size_t first = 0;
+    std::size_t count = 0;
     std::int64_t reversed = 0; // families of sign -1 among them: each K_k enters the index as 1 - K_k
 };
 
@@ -236,7 +243,8 @@ std::int64_t index_of_pair(const PreparedGrid &grid, const PairFamilies &p, int 
 // up to nmax in size. The cross products come within 2^-104 of their exact values, so the long double
 // a and b are within 5 long-double units of the exact ratios, c within 10 units of its terms; rounding
 // them to double adds one unit of a double; evaluating a·n_r + c + b·n_s in doubles rounds four times.
-void add_family(PairFamilies &p, const PreparedGrid &grid, const RegionPlan &plan, int r, int s, int k)
+void add_family(std::vector<PairTerm> &terms, PairFamilies &p, const PreparedGrid &grid,
+                const RegionPlan &plan, int r, int s, int k)
 {
     const auto offset = [&](int j) {
         return static_cast<long double>(grid.grid.offsets[static_cast<std::size_t>(j)]);
@@ -261,35 +269,18 @@ void add_family(PairFamilies &p, const PreparedGrid &grid, const RegionPlan &pla
     // 2^-50: the rounding of ceil(lambda) - lambda and of 1 - band.
     const long double band = 2 * error + 0x1p-50L + SINGULAR_DISTANCE;
     const Vec2 e = grid.normals[static_cast<std::size_t>(k)];
-    p.k.push_back(k);
-    p.a.push_back(ad);
-    p.b.push_back(bd);
-    p.c.push_back(cd);
-    p.band.push_back(static_cast<double>(band));
-    p.ex.push_back(e.x);
-    p.ey.push_back(e.y);
-    p.reference.push_back(static_cast<double>(plan.reference[static_cast<std::size_t>(k)]));
-    p.index_sign.push_back(grid.star_signs.empty() ? 0.0 : grid.star_signs[static_cast<std::size_t>(k)]);
+    terms.push_back({ad, bd, cd, static_cast<double>(band), e.x, e.y,
+                     static_cast<double>(plan.reference[static_cast<std::size_t>(k)]),
+                     grid.star_signs.empty() ? 0.0 : grid.star_signs[static_cast<std::size_t>(k)],
+                     grid.vertex_key_steps[static_cast<std::size_t>(k)], k});
+    ++p.count;
     p.reversed += !grid.star_signs.empty() && grid.star_signs[static_cast<std::size_t>(k)] < 0 ? 1 : 0;
-    p.step.push_back(grid.vertex_key_steps[static_cast<std::size_t>(k)]);
-}
-
-// Empty again, its arrays' room kept.
-void clear_pair(PairFamilies &p)
-{
-    for (std::vector<double> *column :
-         {&p.a, &p.b, &p.c, &p.band, &p.ex, &p.ey, &p.reference, &p.index_sign}) {
-        column->clear();
-    }
-    p.k.clear();
-    p.step.clear();
-    p.reversed = 0;
 }
 
 // Four crossings (n_s + 0 .. 3) of one row of one pair.
 struct Group {
-    const double *row_c, *b, *band, *ex, *ey, *reference, *index_sign;
-    const std::uint64_t *step;
+    const double *row_c;
+    const PairTerm *terms;
     std::size_t families;
     bool clamp;
     double low, high; // K_k clamped to these for a complete patch
@@ -312,20 +303,21 @@ int group_portable(const Group &g, double n_s, GroupSums &out)
         double index = 0;
         std::uint64_t key = 0;
         for (std::size_t i = 0; i < g.families; ++i) {
-            const double lambda = g.row_c[i] + g.b[i] * ns;
+            const PairTerm &term = g.terms[i];
+            const double lambda = g.row_c[i] + term.b * ns;
             double kk = std::ceil(lambda);
             const double up = kk - lambda;
-            if (up <= g.band[i] || up >= 1 - g.band[i]) {
+            if (up <= term.band || up >= 1 - term.band) {
                 doubtful |= 1 << lane;
             }
             if (g.clamp) {
                 kk = std::min(std::max(kk, g.low), g.high);
             }
-            const double d = kk - g.reference[i];
-            x = x + d * g.ex[i];
-            y = y + d * g.ey[i];
-            index = index + g.index_sign[i] * kk;
-            key += static_cast<std::uint64_t>(static_cast<std::int64_t>(kk)) * g.step[i];
+            const double d = kk - term.reference;
+            x = x + d * term.ex;
+            y = y + d * term.ey;
+            index = index + term.index_sign * kk;
+            key += static_cast<std::uint64_t>(static_cast<std::int64_t>(kk)) * term.step;
         }
         out.x[lane] = x;
         out.y[lane] = y;
@@ -350,24 +342,25 @@ __attribute__((target("avx2"))) int group_avx2(const Group &g, double n_s, Group
     // K as a 64-bit integer: the low bits of K + 1.5·2^52 (|K| < 2^51).
     const __m256d magic = _mm256_set1_pd(0x1.8p52);
     for (std::size_t i = 0; i < g.families; ++i) {
+        const PairTerm &term = g.terms[i];
         const __m256d lambda =
-            _mm256_add_pd(_mm256_set1_pd(g.row_c[i]), _mm256_mul_pd(_mm256_set1_pd(g.b[i]), ns));
+            _mm256_add_pd(_mm256_set1_pd(g.row_c[i]), _mm256_mul_pd(_mm256_set1_pd(term.b), ns));
         __m256d kk = _mm256_round_pd(lambda, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
         const __m256d up = _mm256_sub_pd(kk, lambda);
-        const __m256d band = _mm256_set1_pd(g.band[i]);
+        const __m256d band = _mm256_set1_pd(term.band);
         doubtful =
             _mm256_or_pd(doubtful, _mm256_or_pd(_mm256_cmp_pd(up, band, _CMP_LE_OQ),
                                                 _mm256_cmp_pd(up, _mm256_sub_pd(one, band), _CMP_GE_OQ)));
         if (g.clamp) {
             kk = _mm256_min_pd(_mm256_max_pd(kk, low), high);
         }
-        const __m256d d = _mm256_sub_pd(kk, _mm256_set1_pd(g.reference[i]));
-        x = _mm256_add_pd(x, _mm256_mul_pd(d, _mm256_set1_pd(g.ex[i])));
-        y = _mm256_add_pd(y, _mm256_mul_pd(d, _mm256_set1_pd(g.ey[i])));
-        index = _mm256_add_pd(index, _mm256_mul_pd(_mm256_set1_pd(g.index_sign[i]), kk));
+        const __m256d d = _mm256_sub_pd(kk, _mm256_set1_pd(term.reference));
+        x = _mm256_add_pd(x, _mm256_mul_pd(d, _mm256_set1_pd(term.ex)));
+        y = _mm256_add_pd(y, _mm256_mul_pd(d, _mm256_set1_pd(term.ey)));
+        index = _mm256_add_pd(index, _mm256_mul_pd(_mm256_set1_pd(term.index_sign), kk));
         const __m256i k64 =
             _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(kk, magic)), _mm256_castpd_si256(magic));
-        const __m256i step = _mm256_set1_epi64x(static_cast<long long>(g.step[i]));
+        const __m256i step = _mm256_set1_epi64x(static_cast<long long>(term.step));
         const __m256i cross = _mm256_add_epi64(_mm256_mul_epu32(k64, _mm256_srli_epi64(step, 32)),
                                                _mm256_mul_epu32(_mm256_srli_epi64(k64, 32), step));
         key = _mm256_add_epi64(key,
@@ -403,6 +396,7 @@ struct FamilyTables {
     std::vector<Coefficients> coefficients;
     std::vector<Inside> insides;     // cover: for each family
     std::vector<PairFamilies> pairs; // direct: for each s > r
+    std::vector<PairTerm> terms;     // direct: every pair's families
     std::vector<double> row_c;
 };
 
@@ -424,8 +418,8 @@ class LineWalk {
     std::size_t walk_cluster(std::size_t first);
     template <bool COVER> void walk_crossings();
     void walk_direct();
-    void direct_crossing(int s, std::int64_t n_s, const PairFamilies &p, const double *row_c, double row_x,
-                         double row_y);
+    void direct_crossing(int s, std::int64_t n_s, const PairFamilies &p, const PairTerm *terms,
+                         const double *row_c, double row_x, double row_y);
 
     const PreparedGrid &grid_;
     const RegionPlan &plan_;
@@ -441,6 +435,7 @@ class LineWalk {
     std::vector<Inside> &insides_;
     bool direct_ = false;
     std::vector<PairFamilies> &pairs_;
+    std::vector<PairTerm> &terms_;
     std::vector<double> &row_c_;
     int resync_ = 64; // crossings between recomputations of the position
 
@@ -473,7 +468,8 @@ LineWalk::LineWalk(const PreparedGrid &grid, const RegionPlan &plan, int r, std:
                    Scratch &scratch, FamilyTables &tables)
     : grid_(grid), plan_(plan), r_(r), n_(grid.families), batch_(batch), singular_(singular), counts_(counts),
       flush_(flush), s_(scratch), er_(grid.normals[static_cast<std::size_t>(r)]), fr_{-er_.y, er_.x},
-      coefficients_(tables.coefficients), insides_(tables.insides), pairs_(tables.pairs), row_c_(tables.row_c)
+      coefficients_(tables.coefficients), insides_(tables.insides), pairs_(tables.pairs),
+      terms_(tables.terms), row_c_(tables.row_c)
 {
     s_.families.resize(static_cast<std::size_t>(n_));
     s_.steps.resize(static_cast<std::size_t>(n_));
@@ -515,11 +511,13 @@ LineWalk::LineWalk(const PreparedGrid &grid, const RegionPlan &plan, int r, std:
     direct_ = n_ <= DIRECT_MAX_FAMILIES;
     if (direct_) {
         pairs_.resize(static_cast<std::size_t>(n_));
+        terms_.clear();
         for (int s = r_ + 1; s < n_; ++s) {
-            clear_pair(pairs_[static_cast<std::size_t>(s)]);
+            PairFamilies &p = pairs_[static_cast<std::size_t>(s)];
+            p = {terms_.size(), 0, 0};
             for (int k = 0; k < n_; ++k) {
                 if (k != r_ && k != s) {
-                    add_family(pairs_[static_cast<std::size_t>(s)], grid, plan, r_, s, k);
+                    add_family(terms_, p, grid, plan, r_, s, k);
                 }
             }
         }
@@ -807,7 +805,8 @@ void LineWalk::emit(int s, std::int64_t line, const Step &step, const Tie *ties,
 }
 
 // Room for `more` rhombi after the ones held: a batch handed on first when there is one, so the buffer
-// stays about a batch long.
+// stays about a batch long. It doubles from what the first line needs, so a small region's walk
+// allocates about its own output, and is never cleared (every rhombus read was written first).
 void LineWalk::make_room(std::size_t more)
 {
     if (s_.out_size + more <= s_.out_capacity) {
@@ -817,8 +816,8 @@ void LineWalk::make_room(std::size_t more)
         deliver();
     }
     if (s_.out_size + more > s_.out_capacity) {
-        s_.out_capacity = s_.out_size + more + BATCH + 64;
-        auto bigger = std::make_unique<Rhombus[]>(s_.out_capacity);
+        s_.out_capacity = std::max(s_.out_size + more, std::min(2 * s_.out_capacity, BATCH + 64));
+        auto bigger = std::make_unique_for_overwrite<Rhombus[]>(s_.out_capacity);
         std::copy(s_.out.get(), s_.out.get() + s_.out_size, bigger.get());
         s_.out = std::move(bigger);
     }
@@ -1007,29 +1006,27 @@ void LineWalk::walk_direct()
     const double row_x = static_cast<double>(n_r - ref_r) * er_.x - plan_.residual.x;
     const double row_y = static_cast<double>(n_r - ref_r) * er_.y - plan_.residual.y;
     const std::uint64_t step_r = grid_.vertex_key_steps[static_cast<std::size_t>(r_)];
+    const auto r16 = static_cast<std::int16_t>(r_);
+    // The buffer's place in a local: the rhombi written could otherwise alias it.
     Rhombus *out = s_.out.get();
+    std::size_t size = s_.out_size;
     for (int s = r_ + 1; s < n_; ++s) {
         const Family &f = s_.families[static_cast<std::size_t>(s)];
         if (f.emit_last < f.emit_first) {
             continue;
         }
         const PairFamilies &p = pairs_[static_cast<std::size_t>(s)];
-        const std::size_t m = p.k.size();
+        const PairTerm *terms = terms_.data() + p.first;
+        const std::size_t m = p.count;
         row_c_.resize(m);
         for (std::size_t i = 0; i < m; ++i) {
-            row_c_[i] = p.a[i] * static_cast<double>(n_r) + p.c[i];
+            row_c_[i] = terms[i].a * static_cast<double>(n_r) + terms[i].c;
         }
         const Vec2 es = grid_.normals[static_cast<std::size_t>(s)];
         const std::uint64_t step_s = grid_.vertex_key_steps[static_cast<std::size_t>(s)];
         const auto ref_s = static_cast<double>(plan_.reference[static_cast<std::size_t>(s)]);
         const Group g{row_c_.data(),
-                      p.b.data(),
-                      p.band.data(),
-                      p.ex.data(),
-                      p.ey.data(),
-                      p.reference.data(),
-                      p.index_sign.data(),
-                      p.step.data(),
+                      terms,
                       m,
                       plan_.clamp,
                       static_cast<double>(plan_.line_first),
@@ -1040,48 +1037,56 @@ void LineWalk::walk_direct()
                       es.y,
                       ref_s};
         counts_.tests += static_cast<std::uint64_t>(f.emit_last - f.emit_first + 1) * m;
-        const Inside inside = inside_rect(plan_.rect, er_, es);
+        const Inside &inside = insides_[static_cast<std::size_t>(s)];
+        // The index's terms of families r and s: index_of_pair is linear in the line of s.
+        const std::int64_t index_at_zero = index_of_pair(grid_, p, r_, n_r, s, 0);
+        const std::int64_t sign_s =
+            grid_.star_signs.empty() ? 0 : grid_.star_signs[static_cast<std::size_t>(s)];
+        const std::uint64_t key_r = static_cast<std::uint64_t>(n_r) * step_r;
+        const auto s16 = static_cast<std::int16_t>(s);
         GroupSums sums{};
         for (std::int64_t n_s = f.emit_first; n_s <= f.emit_last; n_s += 4) {
             const int lanes = static_cast<int>(std::min<std::int64_t>(4, f.emit_last - n_s + 1));
-            if (s_.out_size >= BATCH) [[unlikely]] {
-                deliver();
-            }
-            if (s_.out_size + 4 > s_.out_capacity) [[unlikely]] {
+            if (size >= BATCH || size + 4 > s_.out_capacity) [[unlikely]] {
+                s_.out_size = size;
+                if (size >= BATCH) {
+                    deliver();
+                }
                 make_room(4);
                 out = s_.out.get();
+                size = s_.out_size;
             }
             const int doubtful = group(g, static_cast<double>(n_s), sums);
             for (int lane = 0; lane < lanes; ++lane) {
                 const std::int64_t line = n_s + lane;
                 if ((doubtful >> lane & 1) != 0) [[unlikely]] {
-                    direct_crossing(s, line, p, row_c_.data(), row_x, row_y);
-                    out = s_.out.get();
+                    s_.out_size = size;
+                    direct_crossing(s, line, p, terms, row_c_.data(), row_x, row_y);
+                    size = s_.out_size;
                     continue;
                 }
                 const Vec2 base{sums.x[lane], sums.y[lane]};
                 if (!plan_.clamp && !inside.holds(base) && !meets_rect(plan_.rect, base, er_, es)) {
                     continue;
                 }
-                out[s_.out_size++] = {base,
-                                      n_r,
-                                      line,
-                                      index_of_pair(grid_, p, r_, n_r, s, line) +
-                                          static_cast<std::int64_t>(sums.index[lane]),
-                                      sums.key[lane] + static_cast<std::uint64_t>(n_r) * step_r +
-                                          static_cast<std::uint64_t>(line) * step_s,
-                                      static_cast<std::int16_t>(r_),
-                                      static_cast<std::int16_t>(s),
-                                      false};
+                out[size++] = {base,
+                               n_r,
+                               line,
+                               index_at_zero + sign_s * line + static_cast<std::int64_t>(sums.index[lane]),
+                               sums.key[lane] + key_r + static_cast<std::uint64_t>(line) * step_s,
+                               r16,
+                               s16,
+                               false};
             }
         }
     }
+    s_.out_size = size;
 }
 
 // One crossing side by side, exact_side deciding each side the double value cannot; the same sums in
 // the same order as a group's lane.
-void LineWalk::direct_crossing(int s, std::int64_t n_s, const PairFamilies &p, const double *row_c,
-                               double row_x, double row_y)
+void LineWalk::direct_crossing(int s, std::int64_t n_s, const PairFamilies &p, const PairTerm *terms,
+                               const double *row_c, double row_x, double row_y)
 {
     const Vec2 es = grid_.normals[static_cast<std::size_t>(s)];
     const double from_s =
@@ -1094,28 +1099,29 @@ void LineWalk::direct_crossing(int s, std::int64_t n_s, const PairFamilies &p, c
         static_cast<std::uint64_t>(n_s) * grid_.vertex_key_steps[static_cast<std::size_t>(s)];
     std::vector<Tie> &ties = s_.ties;
     ties.clear();
-    for (std::size_t i = 0; i < p.k.size(); ++i) {
-        const double lambda = row_c[i] + p.b[i] * static_cast<double>(n_s);
+    for (std::size_t i = 0; i < p.count; ++i) {
+        const PairTerm &term = terms[i];
+        const double lambda = row_c[i] + term.b * static_cast<double>(n_s);
         double kk = std::ceil(lambda);
         const double up = kk - lambda;
-        if (up <= p.band[i] || up >= 1 - p.band[i]) {
-            const Side side = exact_side(grid_, r_, n_r_, s, n_s, p.k[i], counts_);
+        if (up <= term.band || up >= 1 - term.band) {
+            const Side side = exact_side(grid_, r_, n_r_, s, n_s, term.k, counts_);
             kk = static_cast<double>(side.k);
             // A complete patch's lines stop at its edges: lines beyond are not there to meet.
             if (side.near &&
                 (!plan_.clamp || (side.line >= plan_.line_first && side.line <= plan_.line_last))) {
-                ties.push_back({p.k[i], side.line, side.k});
+                ties.push_back({term.k, side.line, side.k});
             }
         }
         if (plan_.clamp) {
             kk = std::min(std::max(kk, static_cast<double>(plan_.line_first)),
                           static_cast<double>(plan_.line_last + 1));
         }
-        const double d = kk - p.reference[i];
-        x = x + d * p.ex[i];
-        y = y + d * p.ey[i];
-        index += static_cast<std::int64_t>(p.index_sign[i] * kk);
-        key += static_cast<std::uint64_t>(static_cast<std::int64_t>(kk)) * p.step[i];
+        const double d = kk - term.reference;
+        x = x + d * term.ex;
+        y = y + d * term.ey;
+        index += static_cast<std::int64_t>(term.index_sign * kk);
+        key += static_cast<std::uint64_t>(static_cast<std::int64_t>(kk)) * term.step;
     }
     const Vec2 base{x, y};
     const int tie_count = static_cast<int>(ties.size());
@@ -1139,7 +1145,6 @@ void LineWalk::walk(std::int64_t n_r, std::int64_t piece, std::int64_t pieces)
         return;
     }
     Scratch &s = s_;
-    make_room(1);
     if (direct_) {
         walk_direct();
         if (s.out_size >= BATCH) {
@@ -1149,6 +1154,11 @@ void LineWalk::walk(std::int64_t n_r, std::int64_t piece, std::int64_t pieces)
     }
     sort_crossings();
     counts_.tests += count_;
+    // One rhombus at most per crossing, and a batch handed on whenever one is full.
+    if (s.out_size >= BATCH) {
+        deliver();
+    }
+    make_room(std::min(count_, BATCH - s.out_size));
     resync();
     if (plan_.clamp) {
         walk_crossings<false>();
@@ -1205,6 +1215,14 @@ void walk_unit(const PreparedGrid &grid, const RegionPlan &plan, const Unit &uni
 {
     LineWalk walk(grid, plan, unit.lines->r, batch, singular, counts, flush, scratch.tables->scratch,
                   scratch.tables->families);
+    // Room for about the unit's rhombi at once (a batch at most): its lines' crossings with the
+    // families above r, so the buffer seldom grows and never beyond the output.
+    const int n = grid.families;
+    const double rows = static_cast<double>(unit.row_last - unit.row_first + 1);
+    const double rhombi = rows * unit.lines->crossings / static_cast<double>(unit.lines->pieces) *
+                          (n - 1 - unit.lines->r) / (n - 1);
+    walk.make_room(
+        static_cast<std::size_t>(std::min({rhombi, plan.rhombus_bound, static_cast<double>(BATCH)})) + 4);
     for (std::int64_t n_r = unit.row_first; n_r <= unit.row_last; ++n_r) {
         walk.walk(n_r, unit.piece, unit.lines->pieces);
     }
