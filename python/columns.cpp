@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -30,14 +31,7 @@ std::uint64_t pair_number(int families, int r, int s)
     return ur * n - ur * (ur + 1) / 2 + static_cast<std::uint64_t>(s - r - 1);
 }
 
-struct PlainStore {
-    template <class T> void operator()(T *to, T value) const
-    {
-        *to = value;
-    }
-};
-
-// A patch's columns are far larger than the caches and nothing reads them while they are written, so
+// A region's columns are far larger than the caches and nothing reads them while they are written, so
 // its rows go to memory past the caches (non-temporal stores): an ordinary store would first fetch the
 // line it writes, doubling the memory traffic that is most of a patch's time. Such stores are ordered
 // only by a fence, which each batch ends with, so its rows are in memory before the worker reports.
@@ -110,24 +104,20 @@ tiling::GenerateResult patch_columns(const tiling::PreparedGrid &grid, const til
 }
 
 tiling::GenerateResult region_columns(const tiling::PreparedGrid &grid, const tiling::Region &region,
-                                      const tiling::GenerateOptions &options, ColumnVectors &to)
+                                      const tiling::GenerateOptions &options, const ColumnPointers &to,
+                                      std::uint64_t capacity)
 {
     tiling::GenerateOptions in_order = options;
     in_order.in_order = true;
+    std::uint64_t row = 0;
     return tiling::generate(grid, region, in_order, [&](int, std::span<const tiling::Rhombus> batch) {
-        const std::uint64_t row = to.rows();
-        const std::uint64_t rows = row + batch.size();
-        to.corners.resize(8 * rows);
-        to.families.resize(2 * rows);
-        to.lines.resize(2 * rows);
-        to.index.resize(rows);
-        to.shape_class.resize(rows);
-        to.keys.resize(rows);
-        const ColumnPointers pointers{to.corners.data(), to.families.data(),    to.lines.data(),
-                                      to.index.data(),   to.shape_class.data(), to.keys.data()};
-        for (std::size_t i = 0; i < batch.size(); ++i) {
-            write_row(grid, batch[i], pointers, row + i, PlainStore{});
+        if (batch.size() > capacity - row) {
+            throw std::length_error("more rhombi than the region's bound");
         }
+        for (const tiling::Rhombus &rhombus : batch) {
+            write_row(grid, rhombus, to, row++, StreamingStore{});
+        }
+        StreamingStore::fence();
     });
 }
 

@@ -20,20 +20,6 @@ struct ColumnPointers {
     std::uint64_t *keys; // vertex key of corner 0
 };
 
-// The same columns owned, for a region whose count is known only at the end (a cover).
-struct ColumnVectors {
-    std::vector<double> corners;
-    std::vector<std::int32_t> families;
-    std::vector<std::int64_t> lines;
-    std::vector<std::int64_t> index;
-    std::vector<std::int32_t> shape_class;
-    std::vector<std::uint64_t> keys;
-    std::uint64_t rows() const
-    {
-        return keys.size();
-    }
-};
-
 // Every rhombus of a complete patch at its row in the order family pair, then line of r, then line of s
 // (each crossing's place is known before the walk), written by the workers at once, so no thread waits
 // for another. The columns hold rhombus_count_bound rows. Rows of a cancelled run are
@@ -41,9 +27,12 @@ struct ColumnVectors {
 tiling::GenerateResult patch_columns(const tiling::PreparedGrid &grid, const tiling::Region &patch,
                                      const tiling::GenerateOptions &options, const ColumnPointers &to);
 
-// Every rhombus of any region in the library's order, appended.
+// Every rhombus of any region in the library's order, at rows 0, 1, .. (result.rhombi of them) of
+// columns that hold `capacity` rows, rhombus_count_bound of the region. A region with more rhombi
+// throws std::length_error, leaving the rows beyond the capacity unwritten.
 tiling::GenerateResult region_columns(const tiling::PreparedGrid &grid, const tiling::Region &region,
-                                      const tiling::GenerateOptions &options, ColumnVectors &to);
+                                      const tiling::GenerateOptions &options, const ColumnPointers &to,
+                                      std::uint64_t capacity);
 
 // The four corners' vertex keys of every row (rows x 4), from the keys of corner 0.
 std::vector<std::uint64_t> corner_keys(const tiling::PreparedGrid &grid, const std::int32_t *families,

@@ -189,6 +189,32 @@ Tiling start(const Grid &grid, const tiling::Region &region)
     return tiling;
 }
 
+// The arrays with a row for every rhombus the region can have (rhombus_count_bound: exact for a patch),
+// uninitialised, so each byte is written once, by the rows themselves.
+columns::ColumnPointers allocate_rows(Tiling &tiling)
+{
+    const auto rows = static_cast<py::ssize_t>(tiling::rhombus_count_bound(*tiling.grid, tiling.region));
+    tiling.corners = py::array_t<double>({rows, py::ssize_t{4}, py::ssize_t{2}});
+    tiling.families = py::array_t<std::int32_t>({rows, py::ssize_t{2}});
+    tiling.lines = py::array_t<std::int64_t>({rows, py::ssize_t{2}});
+    tiling.index = py::array_t<std::int64_t>(rows);
+    tiling.shape_class = py::array_t<std::int32_t>(rows);
+    tiling.keys = py::array_t<std::uint64_t>(rows);
+    return {tiling.corners.mutable_data(), tiling.families.mutable_data(),    tiling.lines.mutable_data(),
+            tiling.index.mutable_data(),   tiling.shape_class.mutable_data(), tiling.keys.mutable_data()};
+}
+
+// The arrays cut to their first `rows` rows in place (numpy gives the rest of each back).
+void keep_rows(Tiling &tiling, py::ssize_t rows)
+{
+    tiling.corners.resize({rows, py::ssize_t{4}, py::ssize_t{2}});
+    tiling.families.resize({rows, py::ssize_t{2}});
+    tiling.lines.resize({rows, py::ssize_t{2}});
+    tiling.index.resize({rows});
+    tiling.shape_class.resize({rows});
+    tiling.keys.resize({rows});
+}
+
 Tiling patch(const Grid &grid, std::int64_t lines, int threads, py::object progress)
 {
     request::Command command = grid.command;
@@ -200,16 +226,7 @@ Tiling patch(const Grid &grid, std::int64_t lines, int threads, py::object progr
     Tiling tiling = start(grid, tiling::complete_patch(lines));
     check_size(grid, tiling.region, "--lines " + std::to_string(lines));
     tiling.origin = tiling::region_origin(*grid.prepared, tiling.region);
-    const auto rows = static_cast<py::ssize_t>(tiling::rhombus_count_bound(*grid.prepared, tiling.region));
-    tiling.corners = py::array_t<double>({rows, py::ssize_t{4}, py::ssize_t{2}});
-    tiling.families = py::array_t<std::int32_t>({rows, py::ssize_t{2}});
-    tiling.lines = py::array_t<std::int64_t>({rows, py::ssize_t{2}});
-    tiling.index = py::array_t<std::int64_t>(rows);
-    tiling.shape_class = py::array_t<std::int32_t>(rows);
-    tiling.keys = py::array_t<std::uint64_t>(rows);
-    const columns::ColumnPointers to{tiling.corners.mutable_data(),     tiling.families.mutable_data(),
-                                     tiling.lines.mutable_data(),       tiling.index.mutable_data(),
-                                     tiling.shape_class.mutable_data(), tiling.keys.mutable_data()};
+    const columns::ColumnPointers to = allocate_rows(tiling);
     PythonWatch watch(std::move(progress));
     tiling::GenerateOptions options;
     options.threads = threads;
@@ -237,20 +254,15 @@ Tiling cover(const Grid &grid, double x0, double y0, double x1, double y1, int t
     options.threads = threads;
     options.cancel = watch.cancel();
     options.progress = watch.progress();
-    columns::ColumnVectors to;
+    const columns::ColumnPointers to = allocate_rows(tiling);
+    const auto capacity = static_cast<std::uint64_t>(tiling.keys.shape(0));
     tiling::GenerateResult result;
     {
         py::gil_scoped_release release;
-        result = columns::region_columns(*grid.prepared, tiling.region, options, to);
+        result = columns::region_columns(*grid.prepared, tiling.region, options, to, capacity);
     }
     watch.raise_if_stopped();
-    const auto rows = static_cast<py::ssize_t>(to.rows());
-    tiling.corners = adopt(std::move(to.corners), {rows, 4, 2});
-    tiling.families = adopt(std::move(to.families), {rows, 2});
-    tiling.lines = adopt(std::move(to.lines), {rows, 2});
-    tiling.index = adopt(std::move(to.index), {rows});
-    tiling.shape_class = adopt(std::move(to.shape_class), {rows});
-    tiling.keys = adopt(std::move(to.keys), {rows});
+    keep_rows(tiling, static_cast<py::ssize_t>(result.rhombi));
     tiling.singular_points = std::move(result.singular_points);
     return tiling;
 }

@@ -10,7 +10,7 @@ import pytest
 from conftest import render_words, run
 
 # (grid arguments, region): odd and even N, a singular grid, any directions, covers near and far out; a
-# patch large enough that each of the three threads writes rows of its own.
+# patch large enough that each of the three threads writes rows of its own, a cover of many batches.
 CASES = {
     "penrose patch": (dict(preset="penrose"), ("patch", 7)),
     "patch of three threads": (dict(preset="penrose"), ("patch", 64)),
@@ -19,6 +19,7 @@ CASES = {
     "own directions": (dict(families=3, directions=[0.0, 50.0, 110.0], offsets=[0.2, 0.3, 0.4]), ("patch", 9)),
     "even N cover": (dict(preset="ammann-beenker"), ("cover", (-7.5, -3.0, 6.0, 4.25))),
     "singular cover": (dict(families=4, offsets=0.0), ("cover", (-4.0, -4.0, 4.0, 4.0))),
+    "cover of many batches": (dict(preset="penrose"), ("cover", (-60.0, -45.0, 60.0, 45.0))),
     "far cover": (dict(families=7, random_offsets=3), ("cover", (1e6, -2e6 + 0.5, 1e6 + 12, -2e6 + 9))),
 }
 
