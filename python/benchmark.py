@@ -8,6 +8,10 @@ test): a complete Penrose patch of about 10^6 rhombi into numpy arrays.
 - library kept: the same, the sink keeping every Rhombus record in order in memory reserved within the
   timing (a C++ program's own copy of the patch, 48 bytes a rhombus);
 - module: grid.patch(lines), the arrays filled by the library's workers;
+- arrays alone: the same arrays allocated and every byte written once (memset) on the same threads, no
+  tiling: what writing that much fresh memory costs, the floor of any filling of them;
+- cover: grid.cover of a square of about as many rhombi, against the library alone on the same square
+  in its order (a cover's rows are in the library's order, delivered on one thread);
 - plain numpy, one crossing at a time: the closed form as Python tilings are usually written (numpy
   for each crossing's vectors), timed on a smaller patch and given as rhombi per second;
 - plain numpy, vectorised: the same closed form a family pair at a time, on the whole patch.
@@ -89,18 +93,29 @@ def main():
         np.testing.assert_allclose(plain(directions, offsets, 6), small.corners, atol=1e-9)
 
     print(f"Penrose patch, {lines} lines per family: {rhombi} rhombi; median (best) of {repeats}")
+    side = math.sqrt(rhombi / 1.23) / 2  # a Penrose tiling has about 1.23 rhombi per unit of area
+    cover_rhombi = len(grid.cover(-side, -side, side, side))
     for threads, label in [(1, "1 thread"), (0, "every core")]:
-        library, kept, module = [], [], []
-        for _ in range(repeats):  # in turns, so the machine's load falls on all three alike
+        library, kept, module, alone, cover_library, cover = [], [], [], [], [], []
+        for _ in range(repeats):  # in turns, so the machine's load falls on all alike
             library.append(grid._library_patch_seconds(lines, threads=threads))
             kept.append(grid._library_patch_seconds(lines, threads=threads, keep=True))
             module.append(timed(lambda: grid.patch(lines, threads=threads), 1)[0])
-        library, kept, module = [(statistics.median(t), min(t)) for t in (library, kept, module)]
+            alone.append(grid._fill_patch_seconds(lines, threads=threads))
+            cover_library.append(grid._library_cover_seconds(-side, -side, side, side, threads=threads))
+            cover.append(timed(lambda: grid.cover(-side, -side, side, side, threads=threads), 1)[0])
+        library, kept, module, alone, cover_library, cover = [
+            (statistics.median(t), min(t)) for t in (library, kept, module, alone, cover_library, cover)]
         print(f"  {label:>10}: library {library[0] * 1e3:6.1f} ms ({library[1] * 1e3:5.1f}), "
               f"library kept {kept[0] * 1e3:6.1f} ms ({kept[1] * 1e3:5.1f}), "
               f"module {module[0] * 1e3:6.1f} ms ({module[1] * 1e3:5.1f}): "
               f"{module[0] / library[0]:.2f}x the library, {module[0] / kept[0]:.2f}x kept; "
               f"{rhombi / module[0] / 1e6:.1f} M rhombi/s")
+        print(f"  {'':>10}  arrays alone {alone[0] * 1e3:6.1f} ms ({alone[1] * 1e3:5.1f}): the module is "
+              f"{module[0] / (library[0] + alone[0]):.2f}x the library plus the arrays alone")
+        print(f"  {'':>10}  cover of {cover_rhombi} rhombi: library {cover_library[0] * 1e3:6.1f} ms ({cover_library[1] * 1e3:5.1f}), "
+              f"module {cover[0] * 1e3:6.1f} ms ({cover[1] * 1e3:5.1f}): "
+              f"{cover[0] / cover_library[0]:.2f}x the library")
 
     loop_lines = 30
     loop = timed(lambda: closed_form_corners_loop(directions, offsets, loop_lines), 1)[0]

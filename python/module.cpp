@@ -12,7 +12,10 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -360,16 +363,16 @@ std::vector<double> grid_directions(const Grid &grid)
     return degrees;
 }
 
-// The same patch through the library alone, the benchmark's yardsticks: into a sink that only sums
-// (what the library's own benchmark measures), or kept (a C++ program's own copy of the patch: every
-// Rhombus record, in order, in memory reserved within the timing).
-double library_patch_seconds(const Grid &grid, std::int64_t lines, int threads, bool keep)
+// The same region through the library alone, the benchmark's yardsticks: into a sink that only sums
+// (what the library's own benchmark measures; in order as a cover's arrays take it), or kept (a C++
+// program's own copy of the region: every Rhombus record, in order, in memory reserved within the
+// timing).
+double library_seconds(const Grid &grid, const tiling::Region &region, int threads, bool keep, bool in_order)
 {
-    const tiling::Region region = tiling::complete_patch(lines);
     check(tiling::check_region(region));
     tiling::GenerateOptions options;
     options.threads = threads;
-    options.in_order = keep;
+    options.in_order = keep || in_order;
     std::vector<double> sums(1024 * 8);
     std::vector<tiling::Rhombus> kept;
     py::gil_scoped_release release;
@@ -391,6 +394,35 @@ double library_patch_seconds(const Grid &grid, std::int64_t lines, int threads, 
                      });
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     return elapsed.count() + sums[0] * 0 + static_cast<double>(kept.size()) * 0;
+}
+
+// A patch's arrays alone: allocated as patch() allocates them and every byte written once (memset) by
+// the same number of threads, no tiling. Writing that much fresh memory is the floor of any filling.
+double fill_patch_seconds(const Grid &grid, std::int64_t lines, int threads)
+{
+    check_threads(grid, threads);
+    Tiling tiling = start(grid, tiling::complete_patch(lines));
+    check(tiling::check_region(tiling.region));
+    check_size(grid, tiling.region, "--lines " + std::to_string(lines));
+    const auto start = std::chrono::steady_clock::now();
+    const columns::ColumnPointers to = allocate_rows(tiling);
+    const std::uint64_t rows = tiling.rows();
+    py::gil_scoped_release release;
+    constexpr std::uint64_t CHUNK = 4096; // rows a thread writes at a time
+    std::atomic<std::uint64_t> next{0};
+    tiling::run_on_threads(tiling::worker_threads(threads), [&] {
+        for (std::uint64_t first = next.fetch_add(CHUNK); first < rows; first = next.fetch_add(CHUNK)) {
+            const std::uint64_t n = std::min(CHUNK, rows - first);
+            std::memset(to.corners + 8 * first, 0, 8 * n * sizeof(double));
+            std::memset(to.families + 2 * first, 0, 2 * n * sizeof(std::int32_t));
+            std::memset(to.lines + 2 * first, 0, 2 * n * sizeof(std::int64_t));
+            std::memset(to.index + first, 0, n * sizeof(std::int64_t));
+            std::memset(to.shape_class + first, 0, n * sizeof(std::int32_t));
+            std::memset(to.keys + first, 0, n * sizeof(std::uint64_t));
+        }
+    });
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return elapsed.count();
 }
 
 constexpr const char *DRAW_DOC = R"(
@@ -572,10 +604,24 @@ KeyboardInterrupt.)")
 
 Every rhombus that meets the rectangle [x0, x1] x [y0, y1] of the tiling plane (edge length 1), so the
 rectangle has no gap at its edges; corners relative to the rectangle's centre (tiling.origin).)")
-        .def("_library_patch_seconds", &library_patch_seconds, py::arg("lines"), py::arg("threads") = 0,
-             py::arg("keep") = false,
-             "The benchmark's yardsticks: seconds the library alone takes for the same patch, into a sink "
-             "that only sums or (keep) into a vector of its records.")
+        .def(
+            "_library_patch_seconds",
+            [](const Grid &g, std::int64_t lines, int threads, bool keep) {
+                return library_seconds(g, tiling::complete_patch(lines), threads, keep, false);
+            },
+            py::arg("lines"), py::arg("threads") = 0, py::arg("keep") = false,
+            "The benchmark's yardsticks: seconds the library alone takes for the same patch, into a sink "
+            "that only sums or (keep) into a vector of its records.")
+        .def(
+            "_library_cover_seconds",
+            [](const Grid &g, double x0, double y0, double x1, double y1, int threads) {
+                return library_seconds(g, tiling::cover_rect(x0, y0, x1, y1), threads, false, true);
+            },
+            py::arg("x0"), py::arg("y0"), py::arg("x1"), py::arg("y1"), py::arg("threads") = 0,
+            "The same for a cover, in the library's order, into a sink that only sums.")
+        .def("_fill_patch_seconds", &fill_patch_seconds, py::arg("lines"), py::arg("threads") = 0,
+             "Seconds to allocate a patch's arrays and write every byte once on the same threads, no "
+             "tiling: the floor of filling them.")
         .def("__repr__", [](const Grid &g) {
             std::string text = "Grid(families=" + std::to_string(g.parameters.families) + ", offsets=[";
             for (std::size_t k = 0; k < g.prepared->grid.offsets.size(); ++k) {
