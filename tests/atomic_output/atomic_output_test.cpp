@@ -35,7 +35,7 @@ class InFolder {
 
 TEST(AtomicOutputPath, BareRelativeAndAbsolutePathsLandWhereGiven)
 {
-    const std::string folder = fresh_folder("atomic-paths");
+    const std::string folder = test_folder(RENDER_TEST_WORK_DIR, "atomic-paths");
     std::filesystem::create_directories(folder + "/sub");
     {
         const InFolder here(folder);
@@ -54,7 +54,7 @@ TEST(AtomicOutputPath, BareRelativeAndAbsolutePathsLandWhereGiven)
 
 TEST(AtomicOutputPath, FailuresNameThePathAsGivenAndLeaveNothing)
 {
-    const std::string folder = fresh_folder("atomic-failures");
+    const std::string folder = test_folder(RENDER_TEST_WORK_DIR, "atomic-failures");
     {
         const InFolder here(folder);
         struct Case {
@@ -91,7 +91,7 @@ TEST(AtomicOutputPath, FailuresNameThePathAsGivenAndLeaveNothing)
 // several hidden temporaries exist removes every one of them.
 TEST(AtomicOutputPath, SeveralFilesOpenTogether)
 {
-    const std::string folder = fresh_folder("atomic-several");
+    const std::string folder = test_folder(RENDER_TEST_WORK_DIR, "atomic-several");
     OutputFile files[3];
     const char *names[] = {"p.png", "s.json", "t.txt"};
     for (int i = 0; i < 3; ++i) {
@@ -137,7 +137,7 @@ extern "C" void raise_flag(int)
 // library must leave that handler in place (it installs its own only when asked).
 TEST(AtomicOutputPath, OwnHandlerIsKeptAndTheProgramDiscards)
 {
-    const std::string folder = fresh_folder("atomic-own-handler");
+    const std::string folder = test_folder(RENDER_TEST_WORK_DIR, "atomic-own-handler");
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

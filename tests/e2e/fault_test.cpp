@@ -82,7 +82,7 @@ class SignalAtStartUp : public testing::TestWithParam<StartUpCase> {};
 TEST_P(SignalAtStartUp, ActsAsWithoutSdl)
 {
     const StartUpCase &c = GetParam();
-    const std::string scratch = current_test_folder(scratch_folder);
+    const std::string scratch = test_folder(scratch_folder);
     std::string error;
     XServer server;
     ASSERT_TRUE(server.start(scratch + "/xvfb.log", error)) << error;
@@ -133,7 +133,7 @@ class InheritedSignalDisposition : public testing::TestWithParam<InheritedCase> 
 TEST_P(InheritedSignalDisposition, IsKept)
 {
     const InheritedCase &c = GetParam();
-    const std::string scratch = current_test_folder(scratch_folder);
+    const std::string scratch = test_folder(scratch_folder);
     std::string error;
     XServer server;
     ASSERT_TRUE(server.start(scratch + "/xvfb.log", error)) << error;
@@ -185,7 +185,7 @@ class WindowSystemFault : public testing::TestWithParam<WindowFaultCase> {};
 TEST_P(WindowSystemFault, EndsTheProgramCleanly)
 {
     const WindowFaultCase &c = GetParam();
-    const std::string scratch = current_test_folder(scratch_folder);
+    const std::string scratch = test_folder(scratch_folder);
     std::string error;
     XServer server;
     ASSERT_TRUE(server.start(scratch + "/xvfb.log", error)) << error;

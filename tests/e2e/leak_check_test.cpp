@@ -35,7 +35,7 @@ TEST(LeakDetection, ReportsTheProgramsOwnLeakAndNoneOfTheLibraries)
     if (!built_with_address_sanitizer()) {
         GTEST_SKIP() << "leak detection runs only in the sanitizer builds";
     }
-    const std::string scratch = current_test_folder(scratch_folder);
+    const std::string scratch = test_folder(scratch_folder);
     XServer x;
     std::string error;
     ASSERT_TRUE(x.start(scratch + "/xvfb.log", error)) << error;

@@ -35,7 +35,7 @@ TEST_P(WindowedProgramWithoutDisplay, PrintsOneLineAndExitsWithStatusOne)
 {
     const BuiltProgram &program = GetParam();
     ASSERT_NE(program.path, nullptr) << program.name << " is not listed in programs/programs.txt";
-    const std::string scratch = current_test_folder(scratch_folder);
+    const std::string scratch = test_folder(scratch_folder);
     const std::string output_path = scratch + "/stdout.txt";
     const std::string error_path = scratch + "/stderr.txt";
     const int output = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

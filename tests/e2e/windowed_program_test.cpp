@@ -167,8 +167,8 @@ TEST_P(WindowedProgramRun, ShowsEachViewUntilAKeyPressOrCloseRequestThenEnds)
 {
     const ProgramFacts &facts = *GetParam().facts;
     ASSERT_NE(GetParam().path, nullptr) << facts.name << " is not listed in programs/programs.txt";
-    const std::string scratch = current_test_folder(scratch_folder);
-    const std::string evidence = current_test_folder(evidence_folder, false);
+    const std::string scratch = test_folder(scratch_folder);
+    const std::string evidence = test_folder(evidence_folder);
     std::string error;
 
     XServer server;

@@ -39,7 +39,7 @@ TEST(ExportCommandLine, UsageErrorsExitTwoWithOneLineAndWriteNothing)
         {{"--every-flip", "--final-only", "all"}, "--every-flip and --final-only exclude each other"},
     };
     for (const Case &c : cases) {
-        const std::string folder = make_work_folder("usage");
+        const std::string folder = test_folder(EXPORT_TEST_WORK_DIR, "usage");
         const std::string out = folder + "/out";
         std::vector<std::string> arguments = {"--out", out};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
@@ -55,7 +55,6 @@ TEST(ExportCommandLine, UsageErrorsExitTwoWithOneLineAndWriteNothing)
         EXPECT_EQ(run.out, "") << shown;
         EXPECT_EQ(folder_names(folder), std::vector<std::string>{})
             << shown << ": the output folder was made";
-        std::filesystem::remove_all(folder);
     }
 }
 
@@ -78,7 +77,7 @@ TEST(ExportCommandLine, HelpShowsUsageAndExamples)
 
 TEST(ExportCommandLine, UnusableOutputFolderExitsOne)
 {
-    const std::string folder = make_work_folder("unusable");
+    const std::string folder = test_folder(EXPORT_TEST_WORK_DIR, "unusable");
     const std::string plain_file = folder + "/plain_file";
     std::ofstream(plain_file) << "not a folder\n";
     struct Case {
@@ -97,26 +96,24 @@ TEST(ExportCommandLine, UnusableOutputFolderExitsOne)
     }
     EXPECT_EQ(folder_names(folder), std::vector<std::string>{"plain_file"});
     EXPECT_EQ(read_file(plain_file), "not a folder\n");
-    std::filesystem::remove_all(folder);
 }
 
 // A file that cannot be finished is never left behind, neither under its name nor as a temporary.
 TEST(ExportWriteFailure, FileTooLargeLeavesNothingBehind)
 {
-    const std::string out = make_work_folder("too-large");
+    const std::string out = test_folder(EXPORT_TEST_WORK_DIR, "too-large");
     const ExportRun run = run_export({"--seed", "1", "--out", out, "tetragrid_tiling"},
                                      ChildSetup{.working_folder = "", .file_size_limit = 1000});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "export_views: cannot write " + out + "/tetragrid_tiling-view1.png: File too large\n");
     EXPECT_EQ(folder_names(out), std::vector<std::string>{});
-    std::filesystem::remove_all(out);
 }
 
 // decagrid_tiling's two views pack into about 50 kB each, its SVG takes about 290 kB: a limit between
 // them stops the export at the SVG, after both pictures are complete.
 TEST(ExportWriteFailure, FailureMidwayKeepsOnlyTheFinishedFiles)
 {
-    const std::string out = make_work_folder("midway");
+    const std::string out = test_folder(EXPORT_TEST_WORK_DIR, "midway");
     const ExportRun run = run_export({"--seed", "1", "--out", out, "decagrid_tiling"},
                                      ChildSetup{.working_folder = "", .file_size_limit = 150000});
     EXPECT_EQ(run.status, 1);
@@ -128,7 +125,6 @@ TEST(ExportWriteFailure, FailureMidwayKeepsOnlyTheFinishedFiles)
         std::string error;
         EXPECT_TRUE(read_png(out + "/" + name, picture, error)) << error;
     }
-    std::filesystem::remove_all(out);
 }
 
 } // namespace

@@ -119,7 +119,7 @@ void expect_only_complete_files(const std::string &out)
 // process starved by a busy machine), that run is repeated rather than judged.
 TEST(ExportInterrupted, SignalAtAnyMomentLeavesOnlyCompleteFiles)
 {
-    const std::string probe = make_work_folder("probe");
+    const std::string probe = test_folder(EXPORT_TEST_WORK_DIR, "probe");
     std::vector<int> signals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
     // SIGQUIT would dump a core per run.
     const rlimit no_core{.rlim_cur = 0, .rlim_max = 0};
@@ -128,7 +128,6 @@ TEST(ExportInterrupted, SignalAtAnyMomentLeavesOnlyCompleteFiles)
     if (unnamed_files_supported(probe)) {
         signals.push_back(SIGKILL);
     }
-    std::filesystem::remove_all(probe);
     constexpr std::size_t MARGIN_FILES = 10;
     constexpr std::size_t RUNS_PER_SIGNAL = 4;
     constexpr int ATTEMPTS = 3;
@@ -139,7 +138,7 @@ TEST(ExportInterrupted, SignalAtAnyMomentLeavesOnlyCompleteFiles)
         SCOPED_TRACE(std::string(strsignal(signal_number)) + " after " + std::to_string(after_files) +
                      " files");
         for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
-            const std::string folder = make_work_folder("interrupted");
+            const std::string folder = test_folder(EXPORT_TEST_WORK_DIR, "interrupted");
             const std::string out = folder + "/out";
             ReportingExport exporting;
             ASSERT_TRUE(exporting.start(folder, out));
@@ -153,10 +152,8 @@ TEST(ExportInterrupted, SignalAtAnyMomentLeavesOnlyCompleteFiles)
                 EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
                     << exporting.child.describe_status() << ": " << read_file(exporting.error_path);
                 expect_only_complete_files(out);
-                std::filesystem::remove_all(folder);
                 break;
             }
-            std::filesystem::remove_all(folder);
         }
     }
 }
@@ -165,7 +162,7 @@ TEST(ExportInterrupted, SignalAtAnyMomentLeavesOnlyCompleteFiles)
 // end it. The signals are sent once the first file is reported, with the rest still to come.
 TEST(ExportInterrupted, IgnoredSignalsStayIgnored)
 {
-    const std::string folder = make_work_folder("ignored");
+    const std::string folder = test_folder(EXPORT_TEST_WORK_DIR, "ignored");
     const std::string out = folder + "/out";
     ReportingExport exporting;
     ASSERT_TRUE(exporting.start(folder, out, {SIGINT, SIGQUIT}));
@@ -177,7 +174,6 @@ TEST(ExportInterrupted, IgnoredSignalsStayIgnored)
     EXPECT_TRUE(WIFEXITED(exporting.child.status()) && WEXITSTATUS(exporting.child.status()) == 0)
         << exporting.child.describe_status();
     EXPECT_EQ(folder_names(out).size(), EXPORT_FILES);
-    std::filesystem::remove_all(folder);
 }
 
 TEST(ExportStandardOutput, FailedWriteIsAnErrorWithOneLine)
@@ -189,7 +185,7 @@ TEST(ExportStandardOutput, FailedWriteIsAnErrorWithOneLine)
     };
     for (const std::vector<std::string> &arguments : cases) {
         SCOPED_TRACE(arguments.back());
-        const std::string folder = make_work_folder("full");
+        const std::string folder = test_folder(EXPORT_TEST_WORK_DIR, "full");
         std::vector<std::string> with_folder = arguments;
         with_folder.insert(with_folder.begin(), {"--out", folder + "/out"});
         const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
@@ -207,7 +203,6 @@ TEST(ExportStandardOutput, FailedWriteIsAnErrorWithOneLine)
         EXPECT_TRUE(WIFEXITED(child.status()) && WEXITSTATUS(child.status()) == 1) << child.describe_status();
         EXPECT_EQ(read_file(error_path(folder)),
                   "export_views: cannot write standard output: No space left on device\n");
-        std::filesystem::remove_all(folder);
     }
 }
 

@@ -31,7 +31,7 @@ Rgb palette_rgb(const ProgramRender &render, int shape_class)
 // tree; returns where.
 std::string write_evidence(const std::string &name, const Image &expected, const Image &actual)
 {
-    const std::string folder = std::string(EXPORT_TEST_WORK_DIR) + "/evidence";
+    const std::string folder = test_folder(EXPORT_TEST_WORK_DIR, "evidence");
     save_picture(folder, name + "-expected", expected);
     save_picture(folder, name + "-exported", actual);
     save_picture(folder, name + "-diff", diff_image(actual, expected, nullptr));
@@ -73,13 +73,12 @@ struct Exported {
 Exported export_program(const std::vector<std::string> &options)
 {
     Exported exported;
-    exported.folder = make_work_folder("out");
-    const std::string working = make_work_folder("cwd");
+    exported.folder = test_folder(EXPORT_TEST_WORK_DIR, "out");
+    const std::string working = test_folder(EXPORT_TEST_WORK_DIR, "cwd");
     std::vector<std::string> arguments = {"--out", exported.folder};
     arguments.insert(arguments.end(), options.begin(), options.end());
     exported.run = run_export(arguments, ChildSetup{.working_folder = working});
     exported.stray = folder_names(working);
-    std::filesystem::remove_all(working);
     return exported;
 }
 

@@ -47,7 +47,7 @@ TEST(OutputFile, OnlyCompleteFilesCarryTheirNames)
 {
     for (const TemporaryKind kind : {TemporaryKind::unnamed, TemporaryKind::hidden_name}) {
         SCOPED_TRACE(kind_name(kind));
-        const std::string folder = make_work_folder("output-file");
+        const std::string folder = test_folder(EXPORT_TEST_WORK_DIR, "output-file");
         OutputFile file;
         ASSERT_TRUE(open_output_as(kind, folder.c_str(), "a.txt", file));
         std::fputs("first\n", file.stream);
@@ -80,7 +80,6 @@ TEST(OutputFile, OnlyCompleteFilesCarryTheirNames)
         discard_output(file);
         EXPECT_EQ(folder_names(folder), std::vector<std::string>{"a.txt"});
         EXPECT_EQ(read_file(folder + "/a.txt"), "second\n");
-        std::filesystem::remove_all(folder);
     }
 }
 
@@ -112,7 +111,7 @@ TEST(OutputFile, SignalAtAnyMomentLeavesNoTemporaryFile)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(kind_name(c.kind)) + ", " + strsignal(c.signal_number) +
                      (c.replace ? ", replacing" : ", new names"));
-        const std::string folder = make_work_folder("interrupted");
+        const std::string folder = test_folder(EXPORT_TEST_WORK_DIR, "interrupted");
         for (int run = 0; run < RUNS; ++run) {
             const pid_t child = fork();
             ASSERT_GE(child, 0);
@@ -141,7 +140,6 @@ TEST(OutputFile, SignalAtAnyMomentLeavesNoTemporaryFile)
         for (const std::string &name : folder_names(folder)) {
             EXPECT_EQ(read_file(folder + "/" + name), block) << name << " is not complete";
         }
-        std::filesystem::remove_all(folder);
     }
 }
 

@@ -16,6 +16,3 @@ struct ExportRun {
 // Without any display or SDL_VIDEODRIVER in its environment: the program must choose the dummy driver
 // itself. At most a minute, which the slowest export in a sanitizer build stays well within.
 ExportRun run_export(const std::vector<std::string> &arguments, const ChildSetup &setup = {});
-
-// A new empty folder under the build tree for one test.
-std::string make_work_folder(const std::string &label);

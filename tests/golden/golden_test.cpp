@@ -147,7 +147,7 @@ TEST(PictureRecord, EveryViewHasItsRecordedHash)
 
     std::vector<RecordLine> recorded;
     ASSERT_TRUE(read_record(GOLDEN_RECORD_FILE, recorded, error)) << error;
-    const std::string evidence = current_test_folder(GOLDEN_EVIDENCE_FOLDER);
+    const std::string evidence = test_folder(GOLDEN_EVIDENCE_FOLDER);
     for (const RecordLine &line : drawn) {
         const auto same_view = [&](const RecordLine &other) {
             return other.program == line.program && other.view == line.view;
@@ -205,7 +205,7 @@ TEST(PictureHash, ChangesExactlyWhenThePictureChangesUpToRenamingTheOtherColours
 
 TEST(PictureRecord, ReadsWhatItWritesAndRejectsMalformedLines)
 {
-    const std::string folder = current_test_folder(GOLDEN_EVIDENCE_FOLDER);
+    const std::string folder = test_folder(GOLDEN_EVIDENCE_FOLDER);
     const std::string path = folder + "/views.txt";
     const std::vector<RecordLine> lines = {{"pentagrid_tiling", 1, 0x0123456789abcdefu},
                                            {"tetragrid_tiling", 3, 0xfedcba9876543210u}};

@@ -129,7 +129,7 @@ TEST(IndexMapScreen, EqualsBothPlainLoopsPixelForPixel)
         void (*draw)();
     };
     const Reference references[] = {{"plain", draw_index_map_plain}, {"literal", draw_index_map_literal}};
-    const std::string evidence = current_test_folder(EVIDENCE_FOLDER, false);
+    const std::string evidence = test_folder(EVIDENCE_FOLDER);
     open_test_screen();
     draw_index_map();
     // The Screen's own values are compared; the pictures are only the evidence.

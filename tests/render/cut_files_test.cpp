@@ -152,7 +152,7 @@ constexpr double ROUNDING_MM = 0.003;
 
 TEST(CutPieces, EveryRhombusIsOnePieceAtItsSizeInsideItsSheetTheGapFromTheOthers)
 {
-    std::string folder = fresh_folder("cut_pieces");
+    std::string folder = test_folder(RENDER_TEST_WORK_DIR, "cut_pieces");
     TilingParameters p = cut_record(folder, CutMode::pieces, "sheet.svg");
     ASSERT_EQ(check_request(p), "");
     RenderResult result = write_picture(p, {});
@@ -249,7 +249,7 @@ TEST(CutPieces, EveryRhombusIsOnePieceAtItsSizeInsideItsSheetTheGapFromTheOthers
 
 TEST(CutPieces, SheetsAsPagesOfOnePdfAndTheirPartsListInTheSummary)
 {
-    std::string folder = fresh_folder("cut_pdf");
+    std::string folder = test_folder(RENDER_TEST_WORK_DIR, "cut_pdf");
     TilingParameters p = cut_record(folder, CutMode::pieces, "sheets.pdf");
     p.summary = folder + "/parts.json";
     ASSERT_EQ(write_picture(p, {}).status, 0);
@@ -277,7 +277,7 @@ TEST(CutPieces, SheetsAsPagesOfOnePdfAndTheirPartsListInTheSummary)
 
 TEST(CutShapes, OneOfEachShapeAtItsTrueSizeWithItsAnglesAndCount)
 {
-    std::string folder = fresh_folder("cut_shapes");
+    std::string folder = test_folder(RENDER_TEST_WORK_DIR, "cut_shapes");
     TilingParameters p = cut_record(folder, CutMode::shapes, "shapes.svg");
     ASSERT_EQ(write_picture(p, {}).status, 0);
     std::string svg = read_text(p.output);
@@ -298,7 +298,7 @@ TEST(CutShapes, OneOfEachShapeAtItsTrueSizeWithItsAnglesAndCount)
 // across two bands must come out exactly as if drawn once on the whole picture.
 TEST(CutMap, ThePngsNumbersAreWholeAcrossItsBands)
 {
-    std::string folder = fresh_folder("cut_map_png");
+    std::string folder = test_folder(RENDER_TEST_WORK_DIR, "cut_map_png");
     TilingParameters p = cut_record(folder, CutMode::map, "map.png");
     p.lines = 4;
     p.dpi = 50;
@@ -348,7 +348,7 @@ TEST(CutMap, ThePngsNumbersAreWholeAcrossItsBands)
 TEST(CutPieces, AnInterruptionLeavesNoSheet)
 {
     for (int signal_number : {SIGINT, SIGTERM}) {
-        std::string folder = fresh_folder("cut_interrupt");
+        std::string folder = test_folder(RENDER_TEST_WORK_DIR, "cut_interrupt");
         RenderRun run = run_render_until_file({"--preset", "penrose", "--lines", "440", "--edge", "30mm",
                                                "--cut", "pieces", "--threads", "2", "-o", "sheet.svg"},
                                               folder, "sheet-1.svg", signal_number);
@@ -361,8 +361,8 @@ TEST(CutPieces, AnInterruptionLeavesNoSheet)
 // --cut without a mode is what it always was: every edge once.
 TEST(CutEdges, BareCutIsTheEdgesCut)
 {
-    std::string bare = fresh_folder("cut_bare");
-    std::string named = fresh_folder("cut_named");
+    std::string bare = test_folder(RENDER_TEST_WORK_DIR, "cut_bare");
+    std::string named = test_folder(RENDER_TEST_WORK_DIR, "cut_named");
     std::vector<std::string> words = {"--preset", "ammann-beenker", "--lines", "4", "-o", "cut.svg"};
     std::vector<std::string> bare_words = words;
     bare_words.insert(bare_words.begin() + 4, "--cut");
@@ -378,7 +378,7 @@ TEST(CutEdges, BareCutIsTheEdgesCut)
 
 TEST(CutPieces, ASheetTooSmallForAPieceIsAUsageError)
 {
-    std::string folder = fresh_folder("cut_small_sheet");
+    std::string folder = test_folder(RENDER_TEST_WORK_DIR, "cut_small_sheet");
     RenderRun run = run_render({"--preset", "penrose", "--lines", "3", "--edge", "30mm", "--cut", "pieces",
                                 "--sheet", "50x20mm", "-o", "sheet.svg"},
                                folder);

@@ -143,7 +143,7 @@ TEST(RenderCommandLine, RefusesEveryBadInputWithItsMessage)
         {{"--stroke", "100.5", "--lines", "3", "-o", "a.png"}, "--stroke 100.5: expected 0.05 to 100 pixels"},
         {{"--threads", "1025", "--lines", "3", "-o", "a.png"}, "--threads 1025: expected 0 to 1024"},
     };
-    std::string folder = fresh_folder("bad_inputs");
+    std::string folder = test_folder(RENDER_TEST_WORK_DIR, "bad_inputs");
     for (const BadInput &bad : cases) {
         std::string shown;
         for (const std::string &argument : bad.arguments) {
@@ -163,7 +163,7 @@ TEST(RenderCommandLine, RefusesEveryBadInputWithItsMessage)
 // carries the command line of the record, so equal records give equal files).
 TEST(RenderCommandLine, NumbersAreReadAsDecimal)
 {
-    std::string folder = fresh_folder("decimal");
+    std::string folder = test_folder(RENDER_TEST_WORK_DIR, "decimal");
     const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> pairs = {
         {{"--families", "010", "--lines", "010", "--edge", "08"},
          {"--families", "10", "--lines", "10", "--edge", "8"}},
@@ -186,7 +186,7 @@ TEST(RenderCommandLine, NumbersAreReadAsDecimal)
 
 TEST(RenderCommandLine, HelpAndVersionSucceed)
 {
-    std::string folder = fresh_folder("help");
+    std::string folder = test_folder(RENDER_TEST_WORK_DIR, "help");
     RenderRun help = run_render({"--help"}, folder);
     EXPECT_EQ(help.status, 0);
     for (const char *expected :
@@ -202,7 +202,7 @@ TEST(RenderCommandLine, HelpAndVersionSucceed)
 
 TEST(RenderCommandLine, UnwritableOutputIsStatusOneAndLeavesNothing)
 {
-    std::string folder = fresh_folder("unwritable");
+    std::string folder = test_folder(RENDER_TEST_WORK_DIR, "unwritable");
     for (const std::vector<std::string> &arguments :
          {std::vector<std::string>{"--lines", "3", "-o", "missing/a.png"},
           std::vector<std::string>{"--lines", "3", "-o", "a.png", "--summary", "missing/s.json"},
@@ -220,7 +220,7 @@ TEST(RenderCommandLine, UnwritableOutputIsStatusOneAndLeavesNothing)
 
 TEST(RenderCommandLine, StrictRefusesASingularGridAndListsItsPoints)
 {
-    std::string folder = fresh_folder("strict");
+    std::string folder = test_folder(RENDER_TEST_WORK_DIR, "strict");
     // All offsets 0: the five lines through the origin meet there.
     RenderRun run = run_render({"--offsets", "0", "--lines", "4", "--strict", "-o", "a.png"}, folder);
     EXPECT_EQ(run.status, 1);
@@ -246,7 +246,7 @@ TEST(RenderCommandLine, StrictRefusesASingularGridAndListsItsPoints)
 
 TEST(RenderCommandLine, PresetsDrawAndLaterOptionsOverrideThem)
 {
-    std::string folder = fresh_folder("presets");
+    std::string folder = test_folder(RENDER_TEST_WORK_DIR, "presets");
     for (const char *preset : {"penrose", "anti-penrose", "ammann-beenker", "decagonal", "dodecagonal"}) {
         RenderRun run = run_render({"--preset", preset, "--lines", "3", "--quiet", "-o", "p.svg"}, folder);
         EXPECT_EQ(run.status, 0) << preset << ": " << run.err;
@@ -264,7 +264,7 @@ TEST(RenderCommandLine, PresetsDrawAndLaterOptionsOverrideThem)
 // Help and version text that cannot be written is an error, as any other failed write.
 TEST(RenderCommandLine, HelpAndVersionIntoAFullStandardOutputFail)
 {
-    std::string folder = fresh_folder("help-full");
+    std::string folder = test_folder(RENDER_TEST_WORK_DIR, "help-full");
     for (const char *option : {"--help", "--version"}) {
         SCOPED_TRACE(option);
         RenderRun run = run_render_set_up({option}, folder, {}, "/dev/full");
@@ -282,7 +282,7 @@ TEST(RenderWriteFailure, AFailedSummaryLeavesTheExistingPictureAsItWas)
     const std::string old_picture = "the picture of an earlier run";
     for (bool unnamed : {true, false}) {
         SCOPED_TRACE(unnamed ? "unnamed files" : "hidden names");
-        std::string folder = fresh_folder("summary-fails");
+        std::string folder = test_folder(RENDER_TEST_WORK_DIR, "summary-fails");
         std::FILE *stream = std::fopen((folder + "/a.png").c_str(), "wb");
         std::fputs(old_picture.c_str(), stream);
         std::fclose(stream);
@@ -319,7 +319,7 @@ TEST(RenderWriteFailure, AFileSizeLimitIsAWriteErrorWithItsReason)
                                           ? arguments[arguments.size() - 3]
                                           : arguments.back();
             SCOPED_TRACE(arguments.back() + (unnamed ? ", unnamed files" : ", hidden names"));
-            std::string folder = fresh_folder("file-size-limit");
+            std::string folder = test_folder(RENDER_TEST_WORK_DIR, "file-size-limit");
             ChildSetup setup;
             setup.file_size_limit = 8192;
             setup.keep_file_size_signal = true;
@@ -349,7 +349,7 @@ TEST(RenderWriteFailure, AFullFileSystemIsNamedAsSuch)
     const std::string old_picture = "the picture of an earlier run";
     for (const std::vector<std::string> &arguments : cases) {
         SCOPED_TRACE(arguments.back());
-        std::string folder = fresh_folder("full-file-system");
+        std::string folder = test_folder(RENDER_TEST_WORK_DIR, "full-file-system");
         std::filesystem::create_directories(folder + "/tiny");
         std::FILE *stream = std::fopen((folder + "/a.png").c_str(), "wb");
         std::fputs(old_picture.c_str(), stream);
@@ -406,7 +406,7 @@ TEST(RenderOutOfMemory, AFailedAllocationIsOneLineAndLeavesNothing)
         for (const Case &c : cases) {
             SCOPED_TRACE(c.arguments.back() + " within " + std::to_string(c.megabytes) + " MB" +
                          (unnamed ? ", unnamed files" : ", hidden names"));
-            std::string folder = fresh_folder("out-of-memory");
+            std::string folder = test_folder(RENDER_TEST_WORK_DIR, "out-of-memory");
             ChildSetup setup;
             setup.address_space_limit = c.megabytes << 20;
             setup.no_unnamed_files = !unnamed;
@@ -432,10 +432,10 @@ TEST(RenderOutOfMemory, FewerThreadsWhereNoMoreCanBeMade)
     }
     const std::vector<std::string> arguments = {"--preset", "penrose",   "--lines", "60", "--threads",
                                                 "64",       "--summary", "s.json",  "-o", "a.png"};
-    std::string plenty = fresh_folder("threads-plenty");
+    std::string plenty = test_folder(RENDER_TEST_WORK_DIR, "threads-plenty");
     RenderRun run = run_render(arguments, plenty);
     ASSERT_EQ(run.status, 0) << run.err;
-    std::string scarce = fresh_folder("threads-scarce");
+    std::string scarce = test_folder(RENDER_TEST_WORK_DIR, "threads-scarce");
     ChildSetup setup;
     setup.stack_limit = 256L << 20;
     setup.address_space_limit = 1536L << 20;
@@ -468,7 +468,7 @@ TEST(RenderInterrupt, SignalStopsTheWorkAndLeavesNoFile)
                 SCOPED_TRACE(std::string(strsignal(signal_number)) + " at " + std::to_string(percent) +
                              "% of " + arguments.back() + (arguments.size() > 10 ? " with its summary" : "") +
                              (unnamed ? ", unnamed files" : ", hidden names"));
-                std::string folder = fresh_folder("interrupt");
+                std::string folder = test_folder(RENDER_TEST_WORK_DIR, "interrupt");
                 ChildSetup setup;
                 setup.no_unnamed_files = !unnamed;
                 InterruptedRun interrupted =

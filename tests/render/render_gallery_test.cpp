@@ -43,7 +43,7 @@ TEST(RenderGallery, EveryPictureIsWhatTheRendererDrawsNow)
 {
     const std::vector<GalleryPicture> pictures = gallery_pictures();
     ASSERT_FALSE(pictures.empty()) << "no pictures in " << GALLERY_FOLDER << "/render_gallery.txt";
-    const std::string folder = current_test_folder(EVIDENCE_FOLDER);
+    const std::string folder = test_folder(EVIDENCE_FOLDER);
     for (const GalleryPicture &picture : pictures) {
         SCOPED_TRACE(picture.file);
         std::vector<std::string> words = {"multigrid_render"};

@@ -196,7 +196,7 @@ std::int64_t pairs(int n)
 
 TEST(RenderOutput, PngDecodesAtItsSizeWithTheCommandLine)
 {
-    std::string folder = fresh_folder("png");
+    std::string folder = test_folder(RENDER_TEST_WORK_DIR, "png");
     TilingParameters p = patch_record(5, 4, folder + "/patch.png");
     p.offsets = {0.12, 0.31, 0.27, 0.43, 0.35};
     ASSERT_EQ(write_picture(p, {}).status, 0);
@@ -218,7 +218,7 @@ TEST(RenderOutput, PngDecodesAtItsSizeWithTheCommandLine)
 // to exactly the pixels drawn into one whole buffer, both ways and for any thread count.
 TEST(RenderOutput, PngHoldsExactlyThePixelsDrawn)
 {
-    std::string folder = fresh_folder("png_pieces");
+    std::string folder = test_folder(RENDER_TEST_WORK_DIR, "png_pieces");
     TilingParameters p;
     p.families = 7;
     p.width = 37;
@@ -314,7 +314,7 @@ TEST(RenderOutput, StreamedBandsStayWithinTheirWindow)
 // positions, at scales whose positions take 5 to 10 digits.
 TEST(RenderOutput, SvgPositionsAreThePixelPositionsRoundedToTheUnit)
 {
-    std::string folder = fresh_folder("svg_units");
+    std::string folder = test_folder(RENDER_TEST_WORK_DIR, "svg_units");
     struct Case {
         int families;
         int width, height;
@@ -362,7 +362,7 @@ TEST(RenderOutput, SvgPositionsAreThePixelPositionsRoundedToTheUnit)
 
 TEST(RenderOutput, SvgAndPdfAreWhole)
 {
-    std::string folder = fresh_folder("vector");
+    std::string folder = test_folder(RENDER_TEST_WORK_DIR, "vector");
     struct Colouring {
         ColourMode mode;
         std::string name;
@@ -433,7 +433,7 @@ TEST(RenderOutput, SvgAndPdfAreWhole)
 // scene was (the two PDFs rendered: 0.03 levels apart); a wrong colour, place or order is far more.
 TEST(RenderOutput, PdfIsTheSameFileEveryTimeAndShowsThePngsPicture)
 {
-    std::string folder = fresh_folder("pdf");
+    std::string folder = test_folder(RENDER_TEST_WORK_DIR, "pdf");
     TilingParameters p = patch_record(5, 8, folder + "/a.pdf");
     p.offsets = {0.12, 0.31, 0.27, 0.43, 0.35};
     auto written = [&p](int threads) {
@@ -485,7 +485,7 @@ TEST(RenderOutput, PdfIsTheSameFileEveryTimeAndShowsThePngsPicture)
 // V = 1 + N L + C(N,2) L^2, E = N L + 2 C(N,2) L^2; every shape class holds L^2 per pair of that class.
 TEST(RenderOutput, SummaryAndCutMatchTheClosedFormsOfACompletePatch)
 {
-    std::string folder = fresh_folder("summary");
+    std::string folder = test_folder(RENDER_TEST_WORK_DIR, "summary");
     std::mt19937 random(20261222);
     for (int n : {3, 4, 5, 6, 7, 10, 12}) {
         for (std::int64_t lines : {1, 2, 5}) {
@@ -535,7 +535,7 @@ TEST(RenderOutput, SummaryAndCutMatchTheClosedFormsOfACompletePatch)
 // edge at 0.5 px, and two rhombi sharing a corner could disagree by 0.01 px whatever the edge.
 TEST(RenderOutput, SvgCornersAreWithinATenThousandthOfAnEdgeAtEveryScale)
 {
-    std::string folder = fresh_folder("svg_precision");
+    std::string folder = test_folder(RENDER_TEST_WORK_DIR, "svg_precision");
     for (double edge : {0.5, 1.3, 7.0, 20.0, 77.7, 1000.0, 10000.0}) {
         SCOPED_TRACE("edge " + std::to_string(edge));
         TilingParameters p;
@@ -639,7 +639,7 @@ TEST(RenderOutput, EdgeLengthsReadBackInTheSummaryInTheirUnitAndInMillimetres)
         {"25mm", "200", 25, "mm", 25, 25 * 200 / 25.4},
         {"0.75in", "72", 0.75, "in", 0.75 * 25.4, 0.75 * 72},
     };
-    std::string folder = fresh_folder("edge_units");
+    std::string folder = test_folder(RENDER_TEST_WORK_DIR, "edge_units");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.edge + " at " + c.dpi + " dpi");
         RenderRun run = run_render({"--preset", "penrose", "--lines", "2", "--edge", c.edge, "--dpi", c.dpi,
@@ -662,7 +662,7 @@ TEST(RenderOutput, EdgeLengthsReadBackInTheSummaryInTheirUnitAndInMillimetres)
 // the PDF's page in points, the PNG's pixels per metre; a rhombus's side is the edge asked.
 TEST(RenderOutput, FilesInAPhysicalUnitHaveTheirTrueSize)
 {
-    std::string folder = fresh_folder("true_size");
+    std::string folder = test_folder(RENDER_TEST_WORK_DIR, "true_size");
     RenderRun svg_run = run_render(
         {"--preset", "penrose", "--size", "60x40mm", "--edge", "2.5cm", "--dpi", "300", "-o", "a.svg"},
         folder);
@@ -712,7 +712,7 @@ TEST(RenderOutput, FilesInAPhysicalUnitHaveTheirTrueSize)
 
 TEST(RenderOutput, SizedPictureIsCoveredToItsEdges)
 {
-    std::string folder = fresh_folder("cover");
+    std::string folder = test_folder(RENDER_TEST_WORK_DIR, "cover");
     TilingParameters p;
     p.families = 5;
     p.width = 321;

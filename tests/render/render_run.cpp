@@ -37,14 +37,6 @@ int last_percent(const std::string &text)
 
 } // namespace
 
-std::string fresh_folder(const std::string &name)
-{
-    std::string folder = std::string(RENDER_TEST_WORK_DIR) + "/" + name;
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
 std::string read_text(const std::string &path)
 {
     std::ifstream stream(path, std::ios::binary);
@@ -61,9 +53,10 @@ RenderRun run_render_signalled(const std::vector<std::string> &arguments, const 
                                std::chrono::milliseconds timeout, int signal_number,
                                const std::function<bool(std::chrono::steady_clock::duration)> &ready)
 {
-    // The program's output goes beside the folder, never into it.
-    const std::string out_path = folder + ".stdout";
-    const std::string err_path = folder + ".stderr";
+    // The program's output goes into a folder of its own, never into the one it runs in.
+    const std::string streams = test_folder(RENDER_TEST_WORK_DIR, "streams");
+    const std::string out_path = streams + "/stdout";
+    const std::string err_path = streams + "/stderr";
     const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     RenderRun run;
@@ -127,8 +120,9 @@ RenderRun run_render_set_up(const std::vector<std::string> &arguments, const std
                             ChildSetup setup, const std::string &output_path)
 {
     RenderRun run;
-    const std::string out_path = output_path.empty() ? folder + ".stdout" : output_path;
-    const std::string err_path = folder + ".stderr";
+    const std::string streams = test_folder(RENDER_TEST_WORK_DIR, "streams");
+    const std::string out_path = output_path.empty() ? streams + "/stdout" : output_path;
+    const std::string err_path = streams + "/stderr";
     const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     setup.working_folder = folder;

@@ -15,9 +15,6 @@ struct RenderRun {
     std::string err;
 };
 
-// A fresh, empty folder for one test under the build tree's work folder.
-std::string fresh_folder(const std::string &name);
-
 // Runs the program with arguments inside folder to its end. A run that outlasts timeout is killed and
 // fails the test. (Signals go only at moments the program reports: run_render_until_file,
 // interrupt_render.)

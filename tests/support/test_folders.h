@@ -6,9 +6,22 @@
 #include <string>
 #include <vector>
 
-// <base>/<suite>.<test> for the test that is running, emptied of an earlier run's files, and
-// created if create is set.
-std::string current_test_folder(const char *base, bool create = true);
+// A new, empty folder of the running test's own: <base>/<Suite>.<Test>[-label]-XXXXXX. The letters
+// (mkdtemp's) make it the only folder of that name, whatever else runs beside it: other tests under
+// ctest -j, the same test in another build tree or again. When the test ends and has passed, the
+// folder goes with everything in it; a failed test's folder stays for a look (an empty one goes too).
+// A folder made outside any test goes when the whole program ends without a failure.
+std::string test_folder(const std::string &base, const std::string &label = "");
+
+// The name the explorer's tests still call: test_folder(base). Every folder is made now, so create no
+// longer matters.
+inline std::string current_test_folder(const char *base, [[maybe_unused]] bool create = true)
+{
+    return test_folder(base);
+}
+
+// Removes the folders of a test as test_folder promises; the shared test main installs it.
+void watch_test_folders();
 
 // The names in folder, hidden ones included (no dot entries), sorted.
 std::vector<std::string> folder_names(const std::string &folder);

@@ -1,3 +1,5 @@
+#include "support/test_folders.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +10,7 @@ int main(int argc, char **argv)
     // A test that wants another driver sets it itself before opening the display.
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     testing::InitGoogleTest(&argc, argv);
+    watch_test_folders();
     return RUN_ALL_TESTS();
 }
 
