@@ -11,22 +11,12 @@ namespace tiling {
 
 namespace {
 
-// "A" to "Z", then "AA", "AB", ...: as short as a label can be.
-std::string shape_name(std::size_t index)
-{
-    std::string name;
-    for (std::size_t i = index + 1; i > 0; i = (i - 1) / 26) {
-        name.insert(name.begin(), static_cast<char>('A' + (i - 1) % 26));
-    }
-    return name;
-}
-
 // The grid's shape classes (by growing angle) as pieces, each named by a letter.
 std::vector<PieceShape> grid_shapes(const PreparedGrid &grid)
 {
     std::vector<PieceShape> shapes;
     for (std::size_t c = 0; c < grid.shape_class_angles.size(); ++c) {
-        shapes.push_back({grid.shape_class_angles[c], shape_name(c), 0});
+        shapes.push_back({grid.shape_class_angles[c], piece_shape_name(c), 0});
     }
     return shapes;
 }
@@ -131,6 +121,16 @@ std::string parts_report(const TilingParameters &parameters, const TilingPieces 
 
 } // namespace
 
+std::string piece_shape_name(std::size_t shape_class)
+{
+    // "A" to "Z", then "AA", "AB", ...: as short as a label can be.
+    std::string name;
+    for (std::size_t i = shape_class + 1; i > 0; i = (i - 1) / 26) {
+        name.insert(name.begin(), static_cast<char>('A' + (i - 1) % 26));
+    }
+    return name;
+}
+
 std::string parts_list(const TilingParameters &parameters, const TilingPieces &pieces)
 {
     return parts_report(parameters, pieces, {}, "");
@@ -198,6 +198,41 @@ std::string check_sheet(const TilingParameters &parameters, const PreparedGrid &
         }
     }
     return "";
+}
+
+namespace {
+
+// A sheet these programs wrote carries its command near its start (the SVG's <desc>, the PNG's tEXt
+// chunk before the pixels): any other file of that name is the user's and is left alone.
+bool is_pieces_sheet(const std::string &path)
+{
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    std::string head(1 << 16, '\0');
+    head.resize(std::fread(head.data(), 1, head.size(), file));
+    std::fclose(file);
+    return head.find("multigrid_render ") != std::string::npos &&
+           head.find(" --cut pieces ") != std::string::npos;
+}
+
+} // namespace
+
+std::vector<std::string> remove_stale_sheets(const std::string &output, const std::string &suffix,
+                                             std::size_t written)
+{
+    std::vector<std::string> removed;
+    if (suffix == ".pdf") {
+        return removed; // the sheets are the pages of the one file
+    }
+    for (std::size_t sheet = written;; ++sheet) {
+        std::string path = sheet_path(output, suffix, sheet);
+        if (!is_pieces_sheet(path) || std::remove(path.c_str()) != 0) {
+            return removed;
+        }
+        removed.push_back(path);
+    }
 }
 
 WriteOutcome write_pieces(const PictureJob &job, const std::string &suffix)

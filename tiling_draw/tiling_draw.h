@@ -169,12 +169,18 @@ std::string rhombus_limits_help();
 // "" when the request has a format and fits its limits, else a one-line message naming the value.
 std::string check_request(const TilingParameters &parameters);
 
+// The name of a shape class (from 0, by growing acute angle, as PreparedGrid's shape_class_angles)
+// on the pieces, the map, the templates and the parts list: "A" to "Z", then "AA", "AB", ...
+std::string piece_shape_name(std::size_t shape_class);
+
 // What write_picture did: status 0 written, 1 not written (message says why), 130 cancelled.
 struct RenderResult {
     int status = 0;
     std::string message;
     std::uint64_t rhombi = 0;
     std::vector<SingularPoint> singular_points;
+    std::vector<std::string> files;   // written, in order: the picture or the sheets, then the summary
+    std::vector<std::string> removed; // sheets an earlier run of the same name made beyond these
 };
 
 // Writes exactly the files multigrid_render writes for the record (the picture by the output's

@@ -375,6 +375,14 @@ RenderResult write_picture(const TilingParameters &parameters, const DrawOptions
         }
         return fail(1, summary.error);
     }
+    result.files = format->own_files ? written.files : std::vector<std::string>{parameters.output};
+    if (summary.stream != nullptr) {
+        result.files.push_back(parameters.summary);
+    }
+    // Sheets beyond this run's, left by an earlier run with more of them, would be taken for its own.
+    if (format->cut == CutMode::pieces) {
+        result.removed = remove_stale_sheets(parameters.output, format->suffix, written.files.size());
+    }
     return result;
 }
 

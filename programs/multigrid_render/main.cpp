@@ -190,5 +190,15 @@ int main(int argc, char **argv)
         }
         return result.status;
     }
+    if (!result.removed.empty()) {
+        // The removed sheets are consecutive: the first and the last name them all.
+        const std::vector<std::string> &removed = result.removed;
+        std::size_t written = result.files.size() - (parameters.summary.empty() ? 0 : 1);
+        std::string which = removed.size() == 1 ? removed[0] + ", a sheet"
+                                                : removed.front() + " to " + removed.back() + ", " +
+                                                      std::to_string(removed.size()) + " sheets";
+        std::fprintf(stderr, "multigrid_render: removed %s of an earlier run beyond the %zu written\n",
+                     which.c_str(), written);
+    }
     return 0;
 }

@@ -376,6 +376,56 @@ TEST(CutEdges, BareCutIsTheEdgesCut)
     EXPECT_EQ(svg.find("<use "), std::string::npos);
 }
 
+// A run with fewer sheets than the last one of the same name takes away the sheets beyond its own, so
+// that no stale sheet passes for one of this set; a file of such a name that is no sheet stays, and
+// ends the removal there.
+TEST(CutPieces, SheetsOfAnEarlierLargerRunAreRemovedButNoOtherFile)
+{
+    for (const char *suffix : {".svg", ".png"}) {
+        std::string folder = test_folder(RENDER_TEST_WORK_DIR, suffix + 1);
+        auto run = [&folder, suffix](const char *sheet) {
+            return run_render({"--preset", "penrose", "--lines", "4", "--edge", "30mm", "--cut", "pieces",
+                               "--sheet", sheet, "-o", std::string("sheet") + suffix},
+                              folder);
+        };
+        auto sheet_name = [suffix](std::size_t k) { return "sheet-" + std::to_string(k) + suffix; };
+        ASSERT_EQ(run("600x400mm").status, 0);
+        std::size_t few = folder_names(folder).size();
+        ASSERT_EQ(run("150x100mm").status, 0);
+        std::size_t many = folder_names(folder).size();
+        ASSERT_GT(many, few + 1) << "the small sheets should need more of them";
+
+        RenderRun fewer = run("600x400mm");
+        ASSERT_EQ(fewer.status, 0) << fewer.err;
+        std::vector<std::string> expected;
+        for (std::size_t k = 1; k <= few; ++k) {
+            expected.push_back(sheet_name(k));
+        }
+        std::vector<std::string> names = folder_names(folder);
+        EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+                  std::set<std::string>(expected.begin(), expected.end()));
+        EXPECT_NE(fewer.err.find("removed " + sheet_name(few + 1) + " to " + sheet_name(many) + ", " +
+                                 std::to_string(many - few) + " sheets of an earlier run beyond the " +
+                                 std::to_string(few) + " written"),
+                  std::string::npos)
+            << fewer.err;
+
+        ASSERT_EQ(run("150x100mm").status, 0);
+        const std::string other = folder + "/" + sheet_name(few + 1);
+        {
+            std::FILE *file = std::fopen(other.c_str(), "wb");
+            ASSERT_NE(file, nullptr);
+            std::fputs("not a sheet", file);
+            std::fclose(file);
+        }
+        RenderRun stopped = run("600x400mm");
+        ASSERT_EQ(stopped.status, 0) << stopped.err;
+        EXPECT_EQ(read_text(other), "not a sheet");
+        EXPECT_EQ(folder_names(folder).size(), many) << "removed past a file that is no sheet";
+        EXPECT_EQ(stopped.err.find("removed"), std::string::npos) << stopped.err;
+    }
+}
+
 TEST(CutPieces, ASheetTooSmallForAPieceIsAUsageError)
 {
     std::string folder = test_folder(RENDER_TEST_WORK_DIR, "cut_small_sheet");

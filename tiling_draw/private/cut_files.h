@@ -80,6 +80,12 @@ WriteOutcome write_pieces(const PictureJob &job, const std::string &suffix);
 WriteOutcome write_shapes(std::FILE *stream, const PictureJob &job, const std::string &suffix);
 std::string check_sheet(const TilingParameters &parameters, const PreparedGrid &grid);
 
+// After a run that wrote `written` sheets NAME-1 ... as separate files: the sheets NAME-(written+1),
+// ... that a run with more sheets left (each one a sheet these programs wrote, by the command in it),
+// removed, up to the first that is missing or is not such a sheet. Their names, in order.
+std::vector<std::string> remove_stale_sheets(const std::string &output, const std::string &suffix,
+                                             std::size_t written);
+
 bool write_page_svg(std::FILE *stream, const CutPage &page, const PageFormat &format);
 bool write_page_png(std::FILE *stream, const CutPage &page, const PageFormat &format);
 // Every page of a PDF; false when cairo could not write it.
