@@ -134,12 +134,6 @@ bool parse_size(const std::string &text, Length &width, Length &height)
     return true;
 }
 
-std::string size_text(Length width, Length height)
-{
-    std::string text = length_text({width.value, LengthUnit::px}) + "x" + length_text(height);
-    return text;
-}
-
 struct CutModeName {
     const char *name;
     CutMode mode;
@@ -243,6 +237,11 @@ CLI::Option *add_real_list(CLI::App &app, const ValueRange &range, std::size_t c
 }
 
 } // namespace
+
+std::string size_text(Length width, Length height)
+{
+    return length_text({width.value, LengthUnit::px}) + "x" + length_text(height);
+}
 
 const ColourModeInfo &colour_mode_info(ColourMode mode)
 {

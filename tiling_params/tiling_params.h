@@ -72,6 +72,9 @@ double in_millimetres(Length length, double dpi);
 bool parse_length(const std::string &text, Length &length);
 // The text parse_length reads back as exactly this length ("20" for pixels, "25mm").
 std::string length_text(Length length);
+// "WIDTHxHEIGHT" in the height's unit, as --size and --sheet read it back ("600x400mm"); the width's
+// unit is taken to be the same.
+std::string size_text(Length width, Length height);
 
 // What --cut makes: nothing (the picture), every edge of the tiling once, every rhombus as its own
 // piece on sheets, the tiling with the pieces' numbers, or one of each shape as a template.

@@ -26,6 +26,7 @@ struct StartOptions {
     int height = 600;
     bool trace = false; // MULTIGRID_EXPLORER_TRACE: timing and state lines on standard error
     std::string export_name = "tiling.png"; // -o: the export dialog's first name and format
+    ExportSettings export_settings;         // --cut, --edge (a physical one), --dpi, --sheet, --gap, --kerf
 };
 
 struct Explorer {
@@ -60,6 +61,14 @@ struct Explorer {
     GtkLabel *legend = nullptr;
     GtkSpinButton *export_width = nullptr; // 0: the area's
     GtkSpinButton *export_height = nullptr;
+    GtkDropDown *export_kind = nullptr;
+    GtkEntry *export_edge = nullptr;
+    GtkEntry *export_dpi = nullptr;
+    GtkEntry *export_sheet = nullptr;
+    GtkEntry *export_gap = nullptr;
+    GtkEntry *export_kerf = nullptr;
+    GtkWidget *sheet_rows = nullptr; // shown for pieces only
+    GtkLabel *export_problem = nullptr;
     bool updating_controls = false; // set while the panel is being made to show the state
 
     // The picture on screen and the view it was made for; the area shows it moved and scaled to

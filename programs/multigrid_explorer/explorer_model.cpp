@@ -27,17 +27,6 @@ bool same_grid(const tiling::Multigrid &a, const tiling::Multigrid &b)
     return a.directions == b.directions && a.offsets == b.offsets;
 }
 
-std::vector<std::string> words_of(const std::string &command)
-{
-    std::istringstream in(command);
-    std::vector<std::string> words;
-    std::string word;
-    while (in >> word) {
-        words.push_back(word);
-    }
-    return words;
-}
-
 constexpr ViewModeInfo VIEW_MODES[] = {
     {ViewMode::tiling, "tiling", "tiling"},
     {ViewMode::grid, "grid", "grid lines"},
@@ -58,7 +47,8 @@ std::string_view mode_name(ViewMode mode)
     return VIEW_MODES[static_cast<std::size_t>(mode)].name;
 }
 
-std::string export_path(const std::string &typed, const std::string &filter_suffix, std::string &error)
+std::string export_path(const std::string &typed, const std::string &filter_suffix, tiling::CutMode cut,
+                        std::string &error)
 {
     error.clear();
     const std::size_t slash = typed.rfind('/');
@@ -71,12 +61,13 @@ std::string export_path(const std::string &typed, const std::string &filter_suff
     if (dot == std::string::npos || dot == 0) {
         return typed + filter_suffix;
     }
-    if (tiling::output_format(typed, tiling::CutMode::none) != nullptr) {
+    if (tiling::output_format(typed, cut) != nullptr) {
         return typed;
     }
     // The renderer's own words for a name it would refuse.
     tiling::TilingParameters record;
     record.output = typed;
+    record.cut = cut;
     error = tiling::check_request(record);
     if (error.empty()) {
         error = "-o " + typed + ": not a picture format";
@@ -100,7 +91,7 @@ std::vector<ShapeCount> shape_counts(const PictureContents &contents)
     for (std::size_t c = 0; c < per_class.size(); ++c) {
         if (per_class[c] > 0) {
             const double acute = contents.shape_class_angles[c];
-            shapes.push_back({acute, 180 - acute, per_class[c]});
+            shapes.push_back({c, acute, 180 - acute, per_class[c]});
         }
     }
     return shapes;
@@ -212,6 +203,16 @@ tiling::TilingParameters ExplorerModel::view_record() const
     return view_parameters(parameters(), view_, std::max(1, pane.width), std::max(1, pane.height));
 }
 
+std::string ExplorerModel::export_problem() const
+{
+    const Layout exported = layout_of(mode_, export_width(), export_height());
+    const Pane pane = exported.tiling.shown() ? exported.tiling : exported.grid;
+    tiling::TilingParameters record;
+    return export_record(
+        parameters(), view_, std::max(1, pane.width), std::max(1, pane.height), export_settings_,
+        std::string("export") + export_formats(export_settings_.cut).front()->suffix, record);
+}
+
 std::string ExplorerModel::refusal(const tiling::TilingParameters &record, const View &placement) const
 {
     // The command the record would be copied as, read back by the command line: the same limits and
@@ -222,11 +223,7 @@ std::string ExplorerModel::refusal(const tiling::TilingParameters &record, const
     placed.output = DEFAULT_OUTPUT;
     tiling::TilingParameters parsed;
     std::string error;
-    if (!parse_parameters(words_of(tiling::command_line(placed)), parsed, error)) {
-        const std::string prefix = "multigrid_explorer: ";
-        return error.starts_with(prefix) ? error.substr(prefix.size()) : error;
-    }
-    return "";
+    return read_back(placed, true, parsed, error) ? "" : error;
 }
 
 std::vector<double> ExplorerModel::actual_offsets() const

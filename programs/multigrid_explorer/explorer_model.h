@@ -6,6 +6,7 @@
 #pragma once
 
 #include "explorer_state.h"
+#include "export_settings.h"
 #include "grid_overlay.h"
 
 #include <cstdint>
@@ -87,14 +88,16 @@ struct Effects {
     Effects &operator|=(const Effects &other);
 };
 
-// The file an export writes: the typed name when it ends in a suffix the renderer knows, else (no
-// suffix) the name with the chosen filter's suffix; "" with the renderer's reason for any other
-// suffix.
-std::string export_path(const std::string &typed, const std::string &filter_suffix, std::string &error);
+// The file an export writes: the typed name when it ends in a suffix the renderer writes for the
+// kind of export (cut), else (no suffix) the name with the chosen filter's suffix; "" with the
+// renderer's reason for any other suffix.
+std::string export_path(const std::string &typed, const std::string &filter_suffix, tiling::CutMode cut,
+                        std::string &error);
 
 // The shapes of rhombi in a picture, by the tiling library's shape classes: the two angles
 // (degrees, the acute one first) and how many, from the acute angle up.
 struct ShapeCount {
+    std::size_t shape_class; // from 0: its pieces' letter is tiling::piece_shape_name of it
     double small_degrees;
     double large_degrees;
     std::size_t count;
@@ -200,6 +203,17 @@ class ExplorerModel {
         export_size[0] = typed_width;
         export_size[1] = typed_height;
     }
+    // What the export makes and at what true size, as the panel holds it.
+    const ExportSettings &export_settings() const
+    {
+        return export_settings_;
+    }
+    void set_export_settings(const ExportSettings &settings)
+    {
+        export_settings_ = settings;
+    }
+    // "" when an export with the settings can be written, else the renderer's reason.
+    std::string export_problem() const;
     const View &view() const
     {
         return view_;
@@ -291,6 +305,7 @@ class ExplorerModel {
     int height;
     bool laid_out = false; // the area had its first size
     int export_size[2] = {0, 0};
+    ExportSettings export_settings_;
     Selection hovered;
     Selection chosen;
     std::vector<int> hovered_ribbon;

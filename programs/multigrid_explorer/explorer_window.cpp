@@ -210,11 +210,51 @@ void on_speed(GtkRange *range, gpointer data)
     of(data)->model.walk_speed = std::pow(10.0, gtk_range_get_value(range));
 }
 
+// The export's settings as the panel shows them: the sheet's rows only for pieces, and why an
+// export with them would be refused (nothing when it would not).
+void show_export_settings(Explorer &explorer)
+{
+    const ExplorerModel &model = explorer.model;
+    gtk_widget_set_visible(explorer.sheet_rows, model.export_settings().cut == tiling::CutMode::pieces);
+    const std::string problem = model.export_problem();
+    gtk_label_set_text(explorer.export_problem, problem.c_str());
+    gtk_widget_set_visible(GTK_WIDGET(explorer.export_problem), !problem.empty());
+}
+
 void on_export_size(GtkSpinButton *, gpointer data)
 {
     Explorer &explorer = *of(data);
     explorer.model.set_export_size(gtk_spin_button_get_value_as_int(explorer.export_width),
                                    gtk_spin_button_get_value_as_int(explorer.export_height));
+    show_export_settings(explorer);
+}
+
+void on_export_setting(Explorer &explorer)
+{
+    if (explorer.updating_controls) {
+        return;
+    }
+    ExportSettings settings;
+    const guint kind = gtk_drop_down_get_selected(explorer.export_kind);
+    settings.cut = kind < export_kinds().size() ? export_kinds()[kind].cut : tiling::CutMode::none;
+    auto text = [](GtkEntry *entry) { return std::string(gtk_editable_get_text(GTK_EDITABLE(entry))); };
+    settings.edge = text(explorer.export_edge);
+    settings.dpi = text(explorer.export_dpi);
+    settings.sheet = text(explorer.export_sheet);
+    settings.gap = text(explorer.export_gap);
+    settings.kerf = text(explorer.export_kerf);
+    explorer.model.set_export_settings(settings);
+    show_export_settings(explorer);
+}
+
+void on_export_kind(GObject *, GParamSpec *, gpointer data)
+{
+    on_export_setting(*of(data));
+}
+
+void on_export_text(GtkEditable *, gpointer data)
+{
+    on_export_setting(*of(data));
 }
 
 // The shortcuts window, made from the shortcut table once and shown again on each request.
@@ -303,20 +343,22 @@ void on_export_response(GtkNativeDialog *dialog, int response, gpointer data)
         char *path = file != nullptr ? g_file_get_path(file) : nullptr;
         if (path != nullptr) {
             std::string error;
+            const ExplorerModel &model = explorer.model;
+            const tiling::CutMode cut = model.export_settings().cut;
             const std::string output = export_path(
-                path, filter_suffix(gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(dialog))), error);
+                path, filter_suffix(gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(dialog))), cut, error);
             if (output.empty()) {
-                explorer.model.set_note("not exported: " + error);
+                explorer.model.set_note(export_note(error, {}, cut));
             } else {
-                const ExplorerModel &model = explorer.model;
-                error = export_view({.parameters = model.parameters(),
-                                     .view = model.view(),
-                                     .mode = model.mode(),
-                                     .width = model.export_width(),
-                                     .height = model.export_height(),
-                                     .output = output});
-                explorer.model.set_note(error.empty() ? "exported " + output : "not exported: " + error);
-                if (error.empty()) {
+                const WrittenFiles written = export_view({.parameters = model.parameters(),
+                                                          .view = model.view(),
+                                                          .mode = model.mode(),
+                                                          .width = model.export_width(),
+                                                          .height = model.export_height(),
+                                                          .settings = model.export_settings(),
+                                                          .output = output});
+                explorer.model.set_note(export_note(written.error, written.files, cut));
+                if (written.error.empty()) {
                     explorer.start.export_name = output;
                 }
             }
@@ -339,16 +381,14 @@ void show_export(Explorer &explorer)
     const std::size_t slash = name.rfind('/');
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog),
                                       slash == std::string::npos ? name.c_str() : name.c_str() + slash + 1);
-    for (const tiling::OutputFormat &format : tiling::output_formats()) {
-        if (format.cut != tiling::CutMode::none) {
-            continue; // the cut file is no picture of the view
-        }
+    // The formats of what the export makes, the one the name has chosen.
+    for (const tiling::OutputFormat *format : export_formats(explorer.model.export_settings().cut)) {
         GtkFileFilter *filter = gtk_file_filter_new();
-        gtk_file_filter_set_name(filter, format.label);
-        gtk_file_filter_add_suffix(filter, format.suffix + 1);
-        g_object_set_data(G_OBJECT(filter), "suffix", const_cast<char *>(format.suffix));
+        gtk_file_filter_set_name(filter, format->label);
+        gtk_file_filter_add_suffix(filter, format->suffix + 1);
+        g_object_set_data(G_OBJECT(filter), "suffix", const_cast<char *>(format->suffix));
         gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
-        if (name.ends_with(format.suffix)) {
+        if (name.ends_with(format->suffix)) {
             gtk_file_chooser_set_filter(GTK_FILE_CHOOSER(dialog), filter);
         }
         g_object_unref(filter);
@@ -506,8 +546,54 @@ GtkWidget *build_panel(Explorer &explorer)
     gtk_box_append(GTK_BOX(size), GTK_WIDGET(explorer.export_width));
     gtk_box_append(GTK_BOX(size), gtk_label_new("×"));
     gtk_box_append(GTK_BOX(size), GTK_WIDGET(explorer.export_height));
-    gtk_widget_set_tooltip_text(size, "the exported picture's size in pixels; 0 for the view's own");
+    gtk_widget_set_tooltip_text(size, "how much of the plane is exported, in the view's pixels; 0 for the "
+                                      "view's own");
     gtk_box_append(GTK_BOX(box), labelled("Size (0: the view's)", size));
+    std::vector<const char *> kind_labels;
+    for (const ExportKind &kind : export_kinds()) {
+        kind_labels.push_back(kind.label);
+    }
+    kind_labels.push_back(nullptr);
+    explorer.export_kind = GTK_DROP_DOWN(gtk_drop_down_new_from_strings(kind_labels.data()));
+    gtk_drop_down_set_selected(explorer.export_kind,
+                               static_cast<guint>(export_kind_index(explorer.model.export_settings().cut)));
+    g_signal_connect(explorer.export_kind, "notify::selected", G_CALLBACK(on_export_kind), &explorer);
+    gtk_box_append(GTK_BOX(box), labelled("Make", GTK_WIDGET(explorer.export_kind)));
+    auto setting_entry = [&explorer](const std::string &text, const char *placeholder, const char *tip) {
+        GtkEntry *entry = GTK_ENTRY(gtk_entry_new());
+        gtk_editable_set_text(GTK_EDITABLE(entry), text.c_str());
+        gtk_editable_set_width_chars(GTK_EDITABLE(entry), 10);
+        gtk_entry_set_placeholder_text(entry, placeholder);
+        gtk_widget_set_tooltip_text(GTK_WIDGET(entry), tip);
+        g_signal_connect(entry, "changed", G_CALLBACK(on_export_text), &explorer);
+        return entry;
+    };
+    const ExportSettings &settings = explorer.model.export_settings();
+    explorer.export_edge =
+        setting_entry(settings.edge, "the view's",
+                      "each rhombus edge in the file: 30mm, 2.5cm, 1in or 20 (pixels); empty for the view's");
+    gtk_box_append(GTK_BOX(box), labelled("Edge", GTK_WIDGET(explorer.export_edge)));
+    explorer.export_dpi =
+        setting_entry(settings.dpi, "96", "pixels per inch, relating the physical lengths to pixels");
+    gtk_box_append(GTK_BOX(box), labelled("Resolution (dpi)", GTK_WIDGET(explorer.export_dpi)));
+    explorer.sheet_rows = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+    explorer.export_sheet = setting_entry(settings.sheet, "600x400mm",
+                                          "the sheets the pieces are laid out on: WIDTHxHEIGHT and a unit");
+    gtk_box_append(GTK_BOX(explorer.sheet_rows), labelled("Sheet", GTK_WIDGET(explorer.export_sheet)));
+    explorer.export_gap =
+        setting_entry(settings.gap, "2mm", "at least this between two pieces and from the sheet's edge");
+    gtk_box_append(GTK_BOX(explorer.sheet_rows), labelled("Gap", GTK_WIDGET(explorer.export_gap)));
+    explorer.export_kerf =
+        setting_entry(settings.kerf, "0mm",
+                      "the cut's width: each outline grows by half of it, so the piece cut "
+                      "out has the true size");
+    gtk_box_append(GTK_BOX(explorer.sheet_rows), labelled("Kerf", GTK_WIDGET(explorer.export_kerf)));
+    gtk_box_append(GTK_BOX(box), explorer.sheet_rows);
+    explorer.export_problem = GTK_LABEL(gtk_label_new(""));
+    gtk_label_set_wrap(explorer.export_problem, TRUE);
+    gtk_label_set_xalign(explorer.export_problem, 0);
+    gtk_widget_add_css_class(GTK_WIDGET(explorer.export_problem), "error");
+    gtk_box_append(GTK_BOX(box), GTK_WIDGET(explorer.export_problem));
 
     gtk_box_append(GTK_BOX(box), heading("Shapes"));
     explorer.legend = GTK_LABEL(gtk_label_new(""));
@@ -635,8 +721,9 @@ std::string legend_text(const ExplorerModel &model)
     std::string text;
     for (const ShapeCount &shape : shape_counts(*model.shown())) {
         char line[96];
-        std::snprintf(line, sizeof line, "%s%.6g° and %.6g°: %zu", text.empty() ? "" : "\n",
-                      shape.small_degrees, shape.large_degrees, shape.count);
+        std::snprintf(line, sizeof line, "%s%s  %.6g° and %.6g°: %zu", text.empty() ? "" : "\n",
+                      tiling::piece_shape_name(shape.shape_class).c_str(), shape.small_degrees,
+                      shape.large_degrees, shape.count);
         text += line;
     }
     return text.empty() ? "none in the window" : text;
@@ -670,6 +757,7 @@ void fit_start_size(Explorer &explorer)
 Explorer::Explorer(const StartOptions &options)
     : start(options), model(options.parameters, options.view, options.width, options.height)
 {
+    model.set_export_settings(options.export_settings);
 }
 
 void shut_down(Explorer &explorer)
@@ -784,6 +872,7 @@ void show_state(Explorer &explorer)
     g_simple_action_set_enabled(G_SIMPLE_ACTION(undo), model.edits().can_undo());
     g_simple_action_set_enabled(G_SIMPLE_ACTION(redo), model.edits().can_redo());
     explorer.updating_controls = false;
+    show_export_settings(explorer);
     update_status(explorer);
 }
 

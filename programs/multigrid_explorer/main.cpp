@@ -52,6 +52,7 @@ int main(int argc, char **argv)
     explorer::StartOptions start;
     start.parameters = explorer::picture_options(parameters);
     start.export_name = parameters.output;
+    start.export_settings = explorer::export_settings_of(parameters);
     start.width = parameters.width > 0 ? parameters.width : DEFAULT_WIDTH;
     start.height = parameters.height > 0 ? parameters.height : DEFAULT_HEIGHT;
     start.view = {

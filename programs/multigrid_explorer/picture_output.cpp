@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <sstream>
 
 namespace explorer {
 
@@ -16,7 +17,12 @@ constexpr const char *DEFAULT_SIZE = "800x600";
 
 } // namespace
 
-ParseOutcome parse_command_line(int argc, const char *const *argv, tiling::TilingParameters &parameters)
+namespace {
+
+// The renderer's order of checks and its messages: the parser's, the record's, the palette, the
+// limits. The window adds its own: without a region it fills its default area, and a view the
+// renderer could not draw as a PNG is no view (the window shows pixels whatever -o names).
+ParseOutcome parse_words(std::vector<std::string> words, tiling::TilingParameters &parameters, bool window)
 {
     CLI::App app{
         "Change a multigrid and watch its rhombus tiling follow, live. Takes multigrid_render's\n"
@@ -25,20 +31,17 @@ ParseOutcome parse_command_line(int argc, const char *const *argv, tiling::Tilin
         PROGRAM};
     app.set_version_flag("--version", VERSION);
     tiling::add_picture_options(app, parameters);
-    app.get_option("--output")->required(false);
-    // Without a region the explorer fills its default area, as if --size had been given.
-    std::vector<std::string> words(argv + 1, argv + argc);
+    app.get_option("--output")->required(!window);
     const bool has_region = std::any_of(words.begin(), words.end(), [](const std::string &word) {
         return word == "--lines" || word == "--size" || word.starts_with("--lines=") ||
                word.starts_with("--size=");
     });
-    if (!has_region) {
+    if (window && !has_region) {
         words.insert(words.begin(), {"--size", DEFAULT_SIZE});
     }
     // CLI11's parse of a word list takes the words from the back (the last word first), so the list
     // goes in reversed.
     std::reverse(words.begin(), words.end());
-    // The renderer's order of checks and its messages: the parser's, the record's, the palette, the limits.
     try {
         app.parse(words);
     } catch (const CLI::CallForHelp &) {
@@ -58,10 +61,10 @@ ParseOutcome parse_command_line(int argc, const char *const *argv, tiling::Tilin
     const std::string preset = parameters.preset;
     std::string message = tiling::finish_request(app, parameters);
     parameters.preset = preset;
-    // The window shows pixels whatever -o names: a view the renderer could not draw as a PNG is no view.
-    if (message.empty()) {
+    if (window && message.empty()) {
         tiling::TilingParameters raster = parameters;
         raster.output = DEFAULT_OUTPUT;
+        raster.cut = tiling::CutMode::none;
         message = tiling::check_request(raster);
     }
     if (!message.empty()) {
@@ -70,19 +73,59 @@ ParseOutcome parse_command_line(int argc, const char *const *argv, tiling::Tilin
     return {};
 }
 
-bool parse_parameters(const std::vector<std::string> &words, tiling::TilingParameters &parameters,
-                      std::string &error)
+bool parse_word_list(const std::vector<std::string> &words, tiling::TilingParameters &parameters,
+                     std::string &error, bool window)
 {
-    std::vector<const char *> argv;
-    for (const std::string &word : words) {
-        argv.push_back(word.c_str());
-    }
-    const ParseOutcome outcome = parse_command_line(static_cast<int>(argv.size()), argv.data(), parameters);
+    const ParseOutcome outcome = parse_words(
+        std::vector<std::string>(words.begin() + (words.empty() ? 0 : 1), words.end()), parameters, window);
     error = outcome.message;
     while (!error.empty() && error.back() == '\n') {
         error.pop_back();
     }
+    const std::string prefix = std::string(PROGRAM) + ": ";
+    if (!window && error.starts_with(prefix)) {
+        error.erase(0, prefix.size());
+    }
     return outcome.status < 0;
+}
+
+} // namespace
+
+ParseOutcome parse_command_line(int argc, const char *const *argv, tiling::TilingParameters &parameters)
+{
+    return parse_words(std::vector<std::string>(argv + 1, argv + argc), parameters, true);
+}
+
+bool parse_parameters(const std::vector<std::string> &words, tiling::TilingParameters &parameters,
+                      std::string &error)
+{
+    return parse_word_list(words, parameters, error, true);
+}
+
+bool parse_render_command(const std::vector<std::string> &words, tiling::TilingParameters &parameters,
+                          std::string &error)
+{
+    return parse_word_list(words, parameters, error, false);
+}
+
+bool read_back(const tiling::TilingParameters &record, bool window, tiling::TilingParameters &parsed,
+               std::string &error)
+{
+    // Every value of the command is a word without spaces but the output's name, which ends it.
+    tiling::TilingParameters named = record;
+    named.output = "-";
+    std::istringstream in(tiling::command_line(named));
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) {
+        words.push_back(word);
+    }
+    words.back() = record.output;
+    const bool read = parse_word_list(words, parsed, error, window);
+    const std::string prefix = std::string(PROGRAM) + ": ";
+    if (error.starts_with(prefix)) {
+        error.erase(0, prefix.size());
+    }
+    return read;
 }
 
 tiling::TilingParameters picture_options(const tiling::TilingParameters &parameters)
@@ -115,14 +158,17 @@ std::vector<std::string> palette_names()
     return names;
 }
 
-std::string write_picture(const tiling::TilingParameters &parameters)
+WrittenFiles write_picture(const tiling::TilingParameters &parameters)
 {
     const std::string refused = tiling::check_request(parameters);
     if (!refused.empty()) {
-        return refused;
+        return {refused, {}};
     }
     const tiling::RenderResult result = tiling::write_picture(parameters, {});
-    return result.status == 0 ? std::string() : result.message;
+    if (result.status != 0) {
+        return {result.message, {}};
+    }
+    return {"", result.files};
 }
 
 } // namespace explorer

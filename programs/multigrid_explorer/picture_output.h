@@ -27,6 +27,18 @@ ParseOutcome parse_command_line(int argc, const char *const *argv, tiling::Tilin
 bool parse_parameters(const std::vector<std::string> &words, tiling::TilingParameters &parameters,
                       std::string &error);
 
+// The renderer's own parse of its command's words (argv[0] first), without the window's defaults and
+// checks: what multigrid_render would write for them. false with the renderer's message (no program
+// name) when it would refuse them.
+bool parse_render_command(const std::vector<std::string> &words, tiling::TilingParameters &parameters,
+                          std::string &error);
+
+// A record read back from its own command line (tiling::command_line) by the renderer, or with window
+// set by the explorer: the fields the options derive, the same limits and the same one-line messages
+// (without the program's name).
+bool read_back(const tiling::TilingParameters &record, bool window, tiling::TilingParameters &parsed,
+               std::string &error);
+
 // The picture options of a record: what the history keeps. The placement fields (size, edge, centre,
 // rotation) and the output files are the view's and the export's business.
 tiling::TilingParameters picture_options(const tiling::TilingParameters &parameters);
@@ -36,7 +48,12 @@ std::string check_parameters(const tiling::TilingParameters &parameters);
 
 std::vector<std::string> palette_names();
 
-// Writes parameters.output as multigrid_render would; "" or the message of what went wrong.
-std::string write_picture(const tiling::TilingParameters &parameters);
+// Writes parameters.output as multigrid_render would: the files written, or the message of what went
+// wrong (nothing written then).
+struct WrittenFiles {
+    std::string error;
+    std::vector<std::string> files;
+};
+WrittenFiles write_picture(const tiling::TilingParameters &parameters);
 
 } // namespace explorer

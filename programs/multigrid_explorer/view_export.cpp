@@ -26,12 +26,6 @@ cairo_status_t write_to_stream(void *closure, const unsigned char *data, unsigne
                : CAIRO_STATUS_WRITE_ERROR;
 }
 
-bool ends_with(const std::string &text, const char *tail)
-{
-    const std::string end(tail);
-    return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 // The grid pane as strokes: lines, then the crossings' squares (origin at the pane's corner).
 void stroke_grid_pane(cairo_t *cr, const tiling::Multigrid &grid, const View &view, const Pane &pane,
                       LineRange range, bool crossings)
@@ -63,40 +57,61 @@ void stroke_grid_pane(cairo_t *cr, const tiling::Multigrid &grid, const View &vi
 
 } // namespace
 
-std::string export_view(const ExportRequest &request)
+WrittenFiles export_view(const ExportRequest &request)
 {
-    const Layout layout = layout_of(request.mode, request.width, request.height);
-    const Pane placed = layout.tiling.shown() ? layout.tiling : layout.grid;
-    tiling::TilingParameters record = view_parameters(request.parameters, request.view,
-                                                      std::max(1, placed.width), std::max(1, placed.height));
-    record.output = request.output;
-    if (request.mode == ViewMode::tiling) {
+    const Layout asked_layout = layout_of(request.mode, request.width, request.height);
+    const Pane asked_pane = asked_layout.tiling.shown() ? asked_layout.tiling : asked_layout.grid;
+    tiling::TilingParameters record;
+    if (std::string refused =
+            export_record(request.parameters, request.view, std::max(1, asked_pane.width),
+                          std::max(1, asked_pane.height), request.settings, request.output, record);
+        !refused.empty()) {
+        return {refused, {}};
+    }
+    if (request.mode == ViewMode::tiling || record.cut != tiling::CutMode::none) {
         return write_picture(record);
     }
-    // The limits of the tiling pane's record, as for the window's own picture.
-    tiling::TilingParameters raster = record;
-    raster.output = DEFAULT_OUTPUT;
-    if (const std::string refused = tiling::check_request(raster); !refused.empty()) {
-        return refused;
+
+    // The other views: the whole area at the record's scale, in pixels; a physical edge makes a
+    // vector file that true size.
+    View view = request.view;
+    int width = request.width;
+    int height = request.height;
+    if (!request.settings.edge.empty()) {
+        const double grown = record.edge / request.view.scale;
+        view.scale = record.edge;
+        width = std::max(1, static_cast<int>(std::lround(width * grown)));
+        height = std::max(1, static_cast<int>(std::lround(height * grown)));
     }
-    const bool vector = ends_with(request.output, ".svg") || ends_with(request.output, ".pdf");
+    const bool physical = tiling::picture_unit(record) != tiling::LengthUnit::px;
+    const double points_per_pixel = physical ? 72 / record.dpi : 1;
+    const Layout layout = layout_of(request.mode, width, height);
+    const Pane placed = layout.tiling.shown() ? layout.tiling : layout.grid;
+    ExportSettings in_pixels = request.settings;
+    in_pixels.edge.clear();
+    // The limits of the tiling pane's record, as for the window's own picture.
+    if (std::string refused = export_record(request.parameters, view, std::max(1, placed.width),
+                                            std::max(1, placed.height), in_pixels, DEFAULT_OUTPUT, record);
+        !refused.empty()) {
+        return {refused, {}};
+    }
+    const bool vector = request.output.ends_with(".svg") || request.output.ends_with(".pdf");
     ViewRequest picture_request;
     picture_request.parameters = record;
-    picture_request.parameters.output = DEFAULT_OUTPUT;
     picture_request.mode = request.mode;
-    picture_request.area_width = request.width;
-    picture_request.area_height = request.height;
+    picture_request.area_width = width;
+    picture_request.area_height = height;
     picture_request.layout = layout;
     if (vector) {
         picture_request.layout.grid = {}; // stroked below instead
     }
     const std::unique_ptr<ViewPicture> picture = make_view_picture(picture_request, nullptr);
     if (picture == nullptr) {
-        return "the picture could not be made";
+        return {"the picture could not be made", {}};
     }
     OutputFile file;
     if (!open_output_path(request.output.c_str(), file)) {
-        return file.error;
+        return {file.error, {}};
     }
     cairo_surface_t *pixels = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char *>(picture->pixels.data()), CAIRO_FORMAT_RGB24, picture->width,
@@ -105,12 +120,14 @@ std::string export_view(const ExportRequest &request)
     if (!vector) {
         status = cairo_surface_write_to_png_stream(pixels, write_to_stream, file.stream);
     } else {
-        cairo_surface_t *target = ends_with(request.output, ".svg")
-                                      ? cairo_svg_surface_create_for_stream(write_to_stream, file.stream,
-                                                                            request.width, request.height)
-                                      : cairo_pdf_surface_create_for_stream(write_to_stream, file.stream,
-                                                                            request.width, request.height);
+        const double page_width = width * points_per_pixel;
+        const double page_height = height * points_per_pixel;
+        cairo_surface_t *target =
+            request.output.ends_with(".svg")
+                ? cairo_svg_surface_create_for_stream(write_to_stream, file.stream, page_width, page_height)
+                : cairo_pdf_surface_create_for_stream(write_to_stream, file.stream, page_width, page_height);
         cairo_t *cr = cairo_create(target);
+        cairo_scale(cr, points_per_pixel, points_per_pixel);
         cairo_set_source_surface(cr, pixels, 0, 0);
         cairo_paint(cr);
         if (layout.grid.shown()) {
@@ -125,12 +142,12 @@ std::string export_view(const ExportRequest &request)
     cairo_surface_destroy(pixels);
     if (status != CAIRO_STATUS_SUCCESS) {
         discard_output(file);
-        return "cannot write " + request.output + ": " + cairo_status_to_string(status);
+        return {"cannot write " + request.output + ": " + cairo_status_to_string(status), {}};
     }
     if (!commit_output(file)) {
-        return file.error;
+        return {file.error, {}};
     }
-    return "";
+    return {"", {request.output}};
 }
 
 } // namespace explorer

@@ -12,6 +12,7 @@
 #include <CLI/CLI.hpp>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -404,6 +405,60 @@ TEST(ExplorerWindow, ExportsTheFileTheRendererWrites)
     ASSERT_TRUE(read_png(exported, file, error)) << error;
     ASSERT_TRUE(render_reference(frame, scratch, "reference", expected, error)) << error;
     EXPECT_TRUE(file == expected) << "the exported picture differs from multigrid_render's for " << exported;
+}
+
+// The files for making the tiles come out of the window as the renderer makes them: the options on
+// the command line choose the pieces, their edge and their sheets, and the export's sheets are, byte
+// for byte, the sheets multigrid_render writes for the same command.
+TEST(ExplorerWindow, ExportsThePiecesTheRendererCuts)
+{
+    const std::string scratch = current_test_folder(SCRATCH_FOLDER);
+    XServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(scratch + "/xvfb.log", error)) << error;
+    Display *display = server.display();
+    ExplorerSession session(server, EXPLORER_PATH, scratch);
+    const std::vector<std::string> options = {"--preset", "penrose",   "--lines", "3",
+                                              "--edge",   "30mm",      "--cut",   "pieces",
+                                              "--sheet",  "200x150mm", "--kerf",  "0.15mm"};
+    std::vector<std::string> arguments = options;
+    arguments.insert(arguments.end(), {"-o", "sheet.svg"});
+    ASSERT_TRUE(session.start(arguments, START_TIME_LIMIT, error)) << error;
+    FrameReport frame;
+    ASSERT_TRUE(session.wait_for_settled_frame(FRAME_TIME_LIMIT, frame, error)) << error;
+
+    // Typed without a suffix, the name takes the dialog's filter: the cutting sheets of -o.
+    const std::string stem = scratch + "/exports/sheet";
+    ASSERT_EQ(mkdir((scratch + "/exports").c_str(), 0755), 0);
+    const std::string status = export_through_dialog(session, display, START_TIME_LIMIT, stem);
+    const std::vector<std::string> sheets = folder_names(scratch + "/exports");
+    ASSERT_GE(sheets.size(), 2U) << "status: " << status;
+    EXPECT_NE(status.find("exported " + stem + "-1.svg to " + stem + "-" + std::to_string(sheets.size()) +
+                          ".svg (" + std::to_string(sheets.size()) + " sheets)"),
+              std::string::npos)
+        << "status: " << status;
+    send_close_request(display, session.window());
+    EXPECT_TRUE(session.process().wait_ended(EXIT_TIME_LIMIT));
+
+    // The renderer's sheets for the same command, written under the same names (each sheet names its
+    // command, -o included).
+    std::vector<std::string> exported;
+    for (const std::string &name : sheets) {
+        exported.push_back(read_file(scratch + "/exports/" + name));
+        ASSERT_EQ(std::remove((scratch + "/exports/" + name).c_str()), 0);
+    }
+    std::vector<std::string> argv = {RENDER_PATH};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.insert(argv.end(), {"-o", stem + ".svg"});
+    ChildProcess render;
+    ASSERT_TRUE(render.start(argv, child_environment({}), {}, error)) << error;
+    ASSERT_TRUE(render.wait_ended(FRAME_TIME_LIMIT));
+    ASSERT_TRUE(WIFEXITED(render.status()) && WEXITSTATUS(render.status()) == 0) << render.describe_status();
+    ASSERT_EQ(folder_names(scratch + "/exports"), sheets);
+    for (std::size_t k = 0; k < sheets.size(); ++k) {
+        EXPECT_TRUE(read_file(scratch + "/exports/" + sheets[k]) == exported[k])
+            << sheets[k] << " differs from the renderer's";
+    }
 }
 
 struct RunOutput {

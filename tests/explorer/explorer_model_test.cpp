@@ -521,19 +521,35 @@ TEST(ExplorerModel, PresetsMergeIntoTheRecordAndColoursCycle)
 
 TEST(ExplorerModel, ExportNamesTakeTheFilterOrTheirOwnKnownSuffix)
 {
+    using tiling::CutMode;
     struct Case {
         const char *typed;
         const char *filter;
+        CutMode cut;
         const char *written; // "" refused
     };
-    for (const Case &c :
-         {Case{"/tmp/exp2", ".svg", "/tmp/exp2.svg"}, Case{"/tmp/a.pdf", ".svg", "/tmp/a.pdf"},
-          Case{"/tmp/exp3.jpg", ".svg", ""}, Case{"/tmp/v1.2/name", ".png", "/tmp/v1.2/name.png"},
-          Case{"/tmp/.hidden", ".pdf", "/tmp/.hidden.pdf"}, Case{"/tmp/", ".png", ""}}) {
+    for (const Case &c : {
+             Case{"/tmp/exp2", ".svg", CutMode::none, "/tmp/exp2.svg"},
+             Case{"/tmp/a.pdf", ".svg", CutMode::none, "/tmp/a.pdf"},
+             Case{"/tmp/exp3.jpg", ".svg", CutMode::none, ""},
+             Case{"/tmp/v1.2/name", ".png", CutMode::none, "/tmp/v1.2/name.png"},
+             Case{"/tmp/.hidden", ".pdf", CutMode::none, "/tmp/.hidden.pdf"},
+             Case{"/tmp/", ".png", CutMode::none, ""},
+             // Each kind of export takes the suffixes the renderer writes for it, and only those.
+             Case{"/tmp/sheet", ".pdf", CutMode::pieces, "/tmp/sheet.pdf"},
+             Case{"/tmp/sheet.png", ".svg", CutMode::pieces, "/tmp/sheet.png"},
+             Case{"/tmp/map.png", ".svg", CutMode::map, "/tmp/map.png"},
+             Case{"/tmp/edges.svg", ".svg", CutMode::edges, "/tmp/edges.svg"},
+             Case{"/tmp/edges.png", ".svg", CutMode::edges, ""},
+             Case{"/tmp/shapes.jpg", ".svg", CutMode::shapes, ""},
+         }) {
         std::string error;
-        EXPECT_EQ(explorer::export_path(c.typed, c.filter, error), c.written) << c.typed;
+        EXPECT_EQ(explorer::export_path(c.typed, c.filter, c.cut, error), c.written) << c.typed;
         EXPECT_EQ(error.empty(), *c.written != '\0') << c.typed << ": " << error;
     }
+    std::string error;
+    explorer::export_path("/tmp/edges.png", ".svg", CutMode::edges, error);
+    EXPECT_EQ(error, "-o /tmp/edges.png: --cut edges writes .svg");
 }
 
 } // namespace
