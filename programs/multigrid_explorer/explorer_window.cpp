@@ -536,6 +536,16 @@ GtkWidget *build_panel(Explorer &explorer)
     gtk_box_append(GTK_BOX(box), labelled("Show", GTK_WIDGET(explorer.view_mode)));
 
     gtk_box_append(GTK_BOX(box), heading("Export"));
+    std::vector<const char *> kind_labels;
+    for (const ExportKind &kind : export_kinds()) {
+        kind_labels.push_back(kind.label);
+    }
+    kind_labels.push_back(nullptr);
+    explorer.export_kind = GTK_DROP_DOWN(gtk_drop_down_new_from_strings(kind_labels.data()));
+    gtk_drop_down_set_selected(explorer.export_kind,
+                               static_cast<guint>(export_kind_index(explorer.model.export_settings().cut)));
+    g_signal_connect(explorer.export_kind, "notify::selected", G_CALLBACK(on_export_kind), &explorer);
+    gtk_box_append(GTK_BOX(box), labelled("Make", GTK_WIDGET(explorer.export_kind)));
     GtkWidget *size = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
     explorer.export_width = GTK_SPIN_BUTTON(gtk_spin_button_new_with_range(0, tiling::MAX_SIDE, 1));
     explorer.export_height = GTK_SPIN_BUTTON(gtk_spin_button_new_with_range(0, tiling::MAX_SIDE, 1));
@@ -549,16 +559,6 @@ GtkWidget *build_panel(Explorer &explorer)
     gtk_widget_set_tooltip_text(size, "how much of the plane is exported, in the view's pixels; 0 for the "
                                       "view's own");
     gtk_box_append(GTK_BOX(box), labelled("Size (0: the view's)", size));
-    std::vector<const char *> kind_labels;
-    for (const ExportKind &kind : export_kinds()) {
-        kind_labels.push_back(kind.label);
-    }
-    kind_labels.push_back(nullptr);
-    explorer.export_kind = GTK_DROP_DOWN(gtk_drop_down_new_from_strings(kind_labels.data()));
-    gtk_drop_down_set_selected(explorer.export_kind,
-                               static_cast<guint>(export_kind_index(explorer.model.export_settings().cut)));
-    g_signal_connect(explorer.export_kind, "notify::selected", G_CALLBACK(on_export_kind), &explorer);
-    gtk_box_append(GTK_BOX(box), labelled("Make", GTK_WIDGET(explorer.export_kind)));
     auto setting_entry = [&explorer](const std::string &text, const char *placeholder, const char *tip) {
         GtkEntry *entry = GTK_ENTRY(gtk_entry_new());
         gtk_editable_set_text(GTK_EDITABLE(entry), text.c_str());
