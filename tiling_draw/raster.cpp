@@ -40,12 +40,12 @@ struct Frame {
 };
 
 // A contribution left of the picture lands in its first column (the running sum of a row starts with
-// it); one right of the picture is never read.
-[[gnu::always_inline]] inline void add(const Frame &frame, int row, int cell, float value)
+// it); one right of the picture is never read. cells is the row's first cell.
+[[gnu::always_inline]] inline void add(float *cells, int wide, int cell, float value)
 {
     cell = std::max(cell, 0);
-    if (cell < frame.wide) {
-        frame.cells[row * frame.wide + cell] += value;
+    if (cell < wide) {
+        cells[cell] += value;
     }
 }
 
@@ -73,7 +73,11 @@ struct Frame {
     float dxdy = (p1.x - p0.x) / (p1.y - p0.y);
     float x = p0.x + (y_start - p0.y) * dxdy;
     int row_last = static_cast<int>(std::ceil(y_end));
-    for (int row = static_cast<int>(std::floor(y_start)); row < row_last; ++row) {
+    int wide = frame.wide;
+    int row = static_cast<int>(std::floor(y_start));
+    float *cells = frame.cells + static_cast<std::ptrdiff_t>(row) * wide;
+    std::int32_t *span = frame.spans + row * 4 + side;
+    for (; row < row_last; ++row, cells += wide, span += 4) {
         float dy = std::min(static_cast<float>(row + 1), y_end) - std::max(static_cast<float>(row), y_start);
         float x_next = x + dxdy * dy;
         float d = dy * direction;
@@ -86,8 +90,8 @@ struct Frame {
         int last = x1i;
         if (x1i <= x0i + 1) {
             float middle = 0.5f * (x + x_next) - x0_floor;
-            add(frame, row, x0i, d - d * middle);
-            add(frame, row, x0i + 1, d * middle);
+            add(cells, wide, x0i, d - d * middle);
+            add(cells, wide, x0i + 1, d * middle);
             last = x0i + 1;
         } else {
             float s = 1 / (x1 - x0);
@@ -95,25 +99,24 @@ struct Frame {
             float a0 = 0.5f * s * (1 - x0f) * (1 - x0f);
             float x1f = x1 - x1_ceil + 1;
             float am = 0.5f * s * x1f * x1f;
-            add(frame, row, x0i, d * a0);
+            add(cells, wide, x0i, d * a0);
             if (x1i == x0i + 2) {
-                add(frame, row, x0i + 1, d * (1 - a0 - am));
+                add(cells, wide, x0i + 1, d * (1 - a0 - am));
             } else {
                 float a1 = s * (1.5f - x0f);
-                add(frame, row, x0i + 1, d * (a1 - a0));
+                add(cells, wide, x0i + 1, d * (a1 - a0));
                 for (int cell = x0i + 2; cell < x1i - 1; ++cell) {
-                    add(frame, row, cell, d * s);
+                    add(cells, wide, cell, d * s);
                 }
                 float a2 = a1 + static_cast<float>(x1i - x0i - 3) * s;
-                add(frame, row, x1i - 1, d * (1 - a2 - am));
+                add(cells, wide, x1i - 1, d * (1 - a2 - am));
             }
-            add(frame, row, x1i, d * am);
+            add(cells, wide, x1i, d * am);
         }
         // The cells add wrote to, as it clamped them.
         int first = std::max(x0i, 0);
-        if (first < frame.wide) {
-            last = std::max(std::min(last, frame.wide - 1), first);
-            std::int32_t *span = frame.spans + row * 4 + side;
+        if (first < wide) {
+            last = std::max(std::min(last, wide - 1), first);
             span[0] = std::min(span[0], first);
             span[1] = std::max(span[1], last);
         }
@@ -127,17 +130,16 @@ struct Frame {
 }
 
 // colour OVER d at coverage m, each channel (s m + t (255 - m)) / 255 rounded as cairo's pixman does:
-// two channels at a time, in the 16-bit halves of a word (no half reaches 2^16).
+// all four channels at once, each in a 16-bit quarter of a 64-bit word (no quarter reaches 2^16).
 [[gnu::always_inline]] inline std::uint32_t blend(std::uint32_t colour, std::uint32_t d, std::uint32_t m)
 {
-    constexpr std::uint32_t LOW = 0x00ff00ffu;
-    constexpr std::uint32_t ROUND = 0x00800080u;
-    auto mix = [m](std::uint32_t s, std::uint32_t t) {
-        std::uint32_t v = s * m + t * (255 - m) + ROUND;
-        return ((v + (v >> 8 & LOW)) >> 8) & LOW;
-    };
-    std::uint32_t source = colour | 0xff000000u;
-    return mix(source & LOW, d & LOW) | mix(source >> 8 & LOW, d >> 8 & LOW) << 8;
+    constexpr std::uint64_t LOW = 0x00ff00ff00ff00ffu;
+    constexpr std::uint64_t ROUND = 0x0080008000800080u;
+    // ARGB as 00AA00GG00RR00BB and back.
+    auto spread = [](std::uint32_t p) { return (p | static_cast<std::uint64_t>(p) << 24) & LOW; };
+    std::uint64_t v = spread(colour | 0xff000000u) * m + spread(d) * (255 - m) + ROUND;
+    v = ((v + (v >> 8 & LOW)) >> 8) & LOW;
+    return static_cast<std::uint32_t>(v | v >> 24);
 }
 
 // The running sum over the cells [first, last] of a row, each composited and cleared.
