@@ -668,8 +668,16 @@ bool LineWalk::prepare(std::int64_t n_r, std::int64_t piece, std::int64_t pieces
     return count_ > 0;
 }
 
-// The crossings by their computed t: a counting sort into about one bucket per crossing, then
+// The crossings by their computed t: a counting sort into about two buckets per crossing, then
 // insertion to order each bucket. Crossings of one family come in the order of their lines.
+//
+// The buckets follow the crossings' density along the piece: a patch's line meets every family near
+// its middle but only the families nearly parallel to it far out, so equal buckets would crowd the
+// middle and leave the insertion long runs to move. The piece is cut into equal cells (up to
+// MAX_CELLS, about one per eight crossings), each given two buckets per crossing expected in it (each
+// family's crossings lie evenly over its range), the bucket growing linearly with t within a cell.
+// Which bucket a crossing takes never decides the order (the insertion sorts whatever the buckets
+// leave), only how much there is to sort.
 void LineWalk::sort_crossings()
 {
     Scratch &s = s_;
@@ -678,10 +686,50 @@ void LineWalk::sort_crossings()
     s.t.resize(count_ + 1);
     s.family.resize(count_ + 1);
     // Every computed t lies within reach_ of the piece's origin (its guard and a line of each family
-    // either side); one beyond it by a rounding goes to the end bucket, and the insertion orders it.
-    const std::size_t buckets = 2 * count_;
+    // either side); one beyond it by a rounding goes to an end cell, and the insertion orders it.
+    constexpr std::size_t MAX_CELLS = 64;
+    const int cells = static_cast<int>(std::clamp<std::size_t>(count_ / 8, 1, MAX_CELLS));
     const double lo = -reach_;
-    const double scale = static_cast<double>(buckets) / (2 * reach_);
+    const double width = 2 * reach_ / cells;
+    const double per_width = cells / (2 * reach_);
+    const auto cell_of = [&](double t) {
+        return static_cast<int>(std::min(std::max((t - lo) * per_width, 0.0), cells - 0.5));
+    };
+    // Crossings expected in each cell: a family's partial cells at its ends, its whole cells in
+    // between through the running sum of `whole`.
+    double expected[MAX_CELLS] = {};
+    double whole[MAX_CELLS + 1] = {};
+    for (int k = 0; k < n_; ++k) {
+        const Family &f = s.families[static_cast<std::size_t>(k)];
+        if (f.last < f.first) {
+            continue;
+        }
+        const double ta = (static_cast<double>(f.first - f.whole) - f.fraction) * f.spacing;
+        const double tb = (static_cast<double>(f.last - f.whole) - f.fraction) * f.spacing;
+        const double t0 = std::min(ta, tb);
+        const double t1 = std::max(ta, tb);
+        const int a = cell_of(t0);
+        const int b = cell_of(t1);
+        const double density = 1 / std::abs(f.spacing);
+        if (a == b) {
+            expected[a] += static_cast<double>(f.last - f.first + 1);
+            continue;
+        }
+        expected[a] += (lo + (a + 1) * width - t0) * density + 0.5;
+        expected[b] += (t1 - (lo + b * width)) * density + 0.5;
+        whole[a + 1] += density * width;
+        whole[b] -= density * width;
+    }
+    double offset[MAX_CELLS], slope[MAX_CELLS];
+    double running = 0;
+    std::size_t buckets = 0;
+    for (int c = 0; c < cells; ++c) {
+        running += whole[c];
+        const auto in_cell = static_cast<std::size_t>(2 * std::max(0.0, expected[c] + running)) + 1;
+        slope[c] = static_cast<double>(in_cell) * per_width;
+        offset[c] = static_cast<double>(buckets) - (lo + c * width) * slope[c];
+        buckets += in_cell;
+    }
     const double top = static_cast<double>(buckets - 1);
     s.counts.assign(buckets + 1, 0);
     std::uint32_t *counts = s.counts.data();
@@ -696,7 +744,9 @@ void LineWalk::sort_crossings()
         double j = static_cast<double>(f.first - f.whole); // whole numbers, so counting up is exact
         for (std::size_t c = 0; c < crossings; ++c) {
             const double t = (j - f.fraction) * f.spacing;
-            const auto b = static_cast<std::uint32_t>(std::min(std::max((t - lo) * scale, 0.0), top));
+            const int cell = cell_of(t);
+            const auto b =
+                static_cast<std::uint32_t>(std::min(std::max(offset[cell] + t * slope[cell], 0.0), top));
             by_family[c] = t;
             bucket[c] = b;
             ++counts[b + 1];
