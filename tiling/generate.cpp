@@ -40,7 +40,8 @@ bool singular_before(const SingularPoint &a, const SingularPoint &b)
 }
 
 void run_single(const PreparedGrid &grid, const RegionPlan &plan, const GenerateOptions &options,
-                const RhombusSink &sink, GenerateResult &result, detail::SideCounts &counts)
+                const UnitStarted &unit_started, const RhombusSink &sink, GenerateResult &result,
+                detail::SideCounts &counts)
 {
     std::vector<Rhombus> batch; // unused: the walk hands its rhombi to flush
     const detail::Flush flush = [&](std::span<const Rhombus> b) {
@@ -53,6 +54,9 @@ void run_single(const PreparedGrid &grid, const RegionPlan &plan, const Generate
             result.cancelled = true;
             return;
         }
+        if (unit_started) {
+            unit_started(0, i);
+        }
         detail::walk_unit(grid, plan, detail::unit_at(plan, i), batch, result.singular_points, counts, flush,
                           scratch);
         if (options.progress) {
@@ -62,7 +66,8 @@ void run_single(const PreparedGrid &grid, const RegionPlan &plan, const Generate
 }
 
 void run_in_order(const PreparedGrid &grid, const RegionPlan &plan, const GenerateOptions &options,
-                  int threads, const RhombusSink &sink, GenerateResult &result, detail::SideCounts &counts)
+                  int threads, const UnitStarted &unit_started, const RhombusSink &sink,
+                  GenerateResult &result, detail::SideCounts &counts)
 {
     struct Slot {
         std::vector<Rhombus> rhombi;
@@ -142,6 +147,9 @@ void run_in_order(const PreparedGrid &grid, const RegionPlan &plan, const Genera
                 result.cancelled = true;
                 break;
             }
+            if (unit_started) {
+                unit_started(0, i);
+            }
             const std::span<const Rhombus> all(slot.rhombi);
             for (std::size_t at = 0; at < all.size(); at += detail::BATCH) {
                 sink(0, all.subspan(at, std::min(detail::BATCH, all.size() - at)));
@@ -175,7 +183,8 @@ void run_in_order(const PreparedGrid &grid, const RegionPlan &plan, const Genera
 }
 
 void run_unordered(const PreparedGrid &grid, const RegionPlan &plan, const GenerateOptions &options,
-                   int threads, const RhombusSink &sink, GenerateResult &result, detail::SideCounts &counts)
+                   int threads, const UnitStarted &unit_started, const RhombusSink &sink,
+                   GenerateResult &result, detail::SideCounts &counts)
 {
     std::vector<detail::SideCounts> worker_counts(static_cast<std::size_t>(threads));
     std::atomic<std::uint64_t> next{0};
@@ -200,6 +209,9 @@ void run_unordered(const PreparedGrid &grid, const RegionPlan &plan, const Gener
                 const std::uint64_t i = next++;
                 if (i >= plan.units) {
                     return;
+                }
+                if (unit_started) {
+                    unit_started(worker, i);
                 }
                 detail::walk_unit(grid, plan, detail::unit_at(plan, i), batch,
                                   singular[static_cast<std::size_t>(worker)],
@@ -286,6 +298,13 @@ void run_on_threads(int threads, const std::function<void()> &work)
 GenerateResult generate(const PreparedGrid &grid, const Region &region, const GenerateOptions &options,
                         const RhombusSink &sink)
 {
+    return generate_by_unit(grid, region, options, {}, sink);
+}
+
+GenerateResult generate_by_unit(const PreparedGrid &grid, const Region &region,
+                                const GenerateOptions &options, const UnitStarted &unit_started,
+                                const RhombusSink &sink)
+{
     const RegionPlan plan = detail::plan_region(grid, region);
     int threads = worker_threads(options.threads);
     // A thread costs about as much to start as walking this many crossings, so small regions take fewer.
@@ -299,15 +318,15 @@ GenerateResult generate(const PreparedGrid &grid, const Region &region, const Ge
     GenerateResult result;
     detail::SideCounts counts;
     if (threads == 1) {
-        run_single(grid, plan, options, sink, result, counts);
+        run_single(grid, plan, options, unit_started, sink, result, counts);
     } else if (options.in_order) {
         try {
-            run_in_order(grid, plan, options, threads, sink, result, counts);
+            run_in_order(grid, plan, options, threads, unit_started, sink, result, counts);
         } catch (const NoThreads &) {
-            run_single(grid, plan, options, sink, result, counts);
+            run_single(grid, plan, options, unit_started, sink, result, counts);
         }
     } else {
-        run_unordered(grid, plan, options, threads, sink, result, counts);
+        run_unordered(grid, plan, options, threads, unit_started, sink, result, counts);
     }
     result.side_tests = counts.tests;
     result.refined_side_tests = counts.refined;

@@ -236,4 +236,13 @@ struct GenerateResult {
 GenerateResult generate(const PreparedGrid &grid, const Region &region, const GenerateOptions &options,
                         const RhombusSink &sink);
 
+// The same, each unit of work named: before the batches of a unit reach the sink, unit_started is
+// called with the worker that delivers them all and the unit's number. The units are numbered 0, 1, ..
+// in the fixed order and a unit's batches follow one another in that order, so out of order the
+// batches taken unit by unit are the fixed order.
+using UnitStarted = std::function<void(int worker, std::uint64_t unit)>;
+GenerateResult generate_by_unit(const PreparedGrid &grid, const Region &region,
+                                const GenerateOptions &options, const UnitStarted &unit_started,
+                                const RhombusSink &sink);
+
 } // namespace tiling

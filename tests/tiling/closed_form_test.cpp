@@ -245,18 +245,40 @@ TEST(Generate, ThreadsAndOrderKeepTheOutput)
                 std::mutex mutex;
                 std::vector<RhombusKey> got;
                 std::set<int> workers;
+                std::map<int, std::uint64_t> unit_of_worker;
+                std::map<std::uint64_t, std::vector<RhombusKey>>
+                    by_unit; // in the order of the units' numbers
+                std::vector<std::uint64_t> units_started;
                 tiling::GenerateOptions options;
                 options.threads = threads;
                 options.in_order = in_order;
-                const tiling::GenerateResult result = tiling::generate(
-                    grid, region, options, [&](int worker, std::span<const tiling::Rhombus> batch) {
-                        std::lock_guard lock(mutex);
-                        workers.insert(worker);
-                        for (const tiling::Rhombus &r : batch) {
-                            got.push_back(key_of(r));
-                        }
-                    });
+                const auto unit_started = [&](int worker, std::uint64_t unit) {
+                    std::lock_guard lock(mutex);
+                    unit_of_worker[worker] = unit;
+                    units_started.push_back(unit);
+                };
+                const tiling::GenerateResult result =
+                    tiling::generate_by_unit(grid, region, options, unit_started,
+                                             [&](int worker, std::span<const tiling::Rhombus> batch) {
+                                                 std::lock_guard lock(mutex);
+                                                 workers.insert(worker);
+                                                 std::vector<RhombusKey> &unit =
+                                                     by_unit[unit_of_worker.at(worker)];
+                                                 for (const tiling::Rhombus &r : batch) {
+                                                     got.push_back(key_of(r));
+                                                     unit.push_back(key_of(r));
+                                                 }
+                                             });
                 EXPECT_EQ(result.rhombi, got.size());
+                // Out of order, the batches taken unit by unit are the one sequence again.
+                std::vector<RhombusKey> unit_by_unit;
+                for (const auto &[unit, keys] : by_unit) {
+                    unit_by_unit.insert(unit_by_unit.end(), keys.begin(), keys.end());
+                }
+                EXPECT_EQ(unit_by_unit, single);
+                std::sort(units_started.begin(), units_started.end());
+                EXPECT_EQ(std::adjacent_find(units_started.begin(), units_started.end()),
+                          units_started.end());
                 if (in_order) {
                     EXPECT_EQ(workers, std::set<int>{0});
                 } else {
