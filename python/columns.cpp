@@ -107,18 +107,90 @@ tiling::GenerateResult region_columns(const tiling::PreparedGrid &grid, const ti
                                       const tiling::GenerateOptions &options, const ColumnPointers &to,
                                       std::uint64_t capacity)
 {
-    tiling::GenerateOptions in_order = options;
-    in_order.in_order = true;
-    std::uint64_t row = 0;
-    return tiling::generate(grid, region, in_order, [&](int, std::span<const tiling::Rhombus> batch) {
-        if (batch.size() > capacity - row) {
-            throw std::length_error("more rhombi than the region's bound");
+    const auto too_many = [] { throw std::length_error("more rhombi than the region's bound"); };
+    const int threads = tiling::worker_threads(options.threads);
+    if (threads == 1) {
+        tiling::GenerateOptions in_order = options;
+        in_order.in_order = true;
+        std::uint64_t row = 0;
+        return tiling::generate(grid, region, in_order, [&](int, std::span<const tiling::Rhombus> batch) {
+            if (batch.size() > capacity - row) {
+                too_many();
+            }
+            for (const tiling::Rhombus &rhombus : batch) {
+                write_row(grid, rhombus, to, row++, StreamingStore{});
+            }
+            StreamingStore::fence();
+        });
+    }
+    // In the library's order one thread would write every row. Instead a first walk counts each unit's
+    // rhombi, so each unit's first row is known, and a second writes every unit's rows there, the
+    // workers at once: walking twice costs less than leaving the writing to one thread.
+    constexpr double COUNTING_SHARE = 0.25; // of the progress reported
+    const auto share = [&](double from, double part) {
+        return [&options, from, part](double done) {
+            if (options.progress) {
+                options.progress(from + part * done);
+            }
+        };
+    };
+    std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>> unit_rhombi(
+        static_cast<std::size_t>(threads)); // each worker's units and their counts, as it walked them
+    tiling::GenerateOptions counting = options;
+    counting.in_order = false;
+    counting.progress = share(0, COUNTING_SHARE);
+    const auto count_unit = [&](int worker, std::uint64_t unit) {
+        unit_rhombi[static_cast<std::size_t>(worker)].emplace_back(unit, 0);
+    };
+    const tiling::GenerateResult counted = tiling::generate_by_unit(
+        grid, region, counting, count_unit, [&](int worker, std::span<const tiling::Rhombus> batch) {
+            unit_rhombi[static_cast<std::size_t>(worker)].back().second += batch.size();
+        });
+    if (counted.cancelled) {
+        return counted;
+    }
+    std::uint64_t units = 0;
+    for (const auto &list : unit_rhombi) {
+        for (const auto &[unit, count] : list) {
+            units = std::max(units, unit + 1);
         }
-        for (const tiling::Rhombus &rhombus : batch) {
-            write_row(grid, rhombus, to, row++, StreamingStore{});
+    }
+    std::vector<std::uint64_t> first_row(units + 1, 0); // unit u's rows: first_row[u] .. first_row[u + 1] - 1
+    for (const auto &list : unit_rhombi) {
+        for (const auto &[unit, count] : list) {
+            first_row[unit + 1] = count;
         }
-        StreamingStore::fence();
-    });
+    }
+    for (std::uint64_t u = 0; u < units; ++u) {
+        first_row[u + 1] += first_row[u];
+    }
+    if (first_row[units] > capacity) {
+        too_many();
+    }
+    struct alignas(64) Rows { // a worker's next row and the end of its unit's, a cache line each
+        std::uint64_t next = 0;
+        std::uint64_t end = 0;
+    };
+    std::vector<Rows> rows(static_cast<std::size_t>(threads));
+    tiling::GenerateOptions writing = options;
+    writing.in_order = false;
+    writing.progress = share(COUNTING_SHARE, 1 - COUNTING_SHARE);
+    const auto write_unit = [&](int worker, std::uint64_t unit) {
+        rows[static_cast<std::size_t>(worker)] =
+            unit < units ? Rows{first_row[unit], first_row[unit + 1]} : Rows{};
+    };
+    return tiling::generate_by_unit(grid, region, writing, write_unit,
+                                    [&](int worker, std::span<const tiling::Rhombus> batch) {
+                                        Rows &at = rows[static_cast<std::size_t>(worker)];
+                                        if (batch.size() > at.end - at.next) {
+                                            too_many(); // the second walk cannot differ from the first; this
+                                                        // keeps the arrays safe if it did
+                                        }
+                                        for (const tiling::Rhombus &rhombus : batch) {
+                                            write_row(grid, rhombus, to, at.next++, StreamingStore{});
+                                        }
+                                        StreamingStore::fence();
+                                    });
 }
 
 std::vector<std::uint64_t> corner_keys(const tiling::PreparedGrid &grid, const std::int32_t *families,

@@ -43,12 +43,14 @@ def dump(tiling_dump, tmp_path, grid_arguments, region):
     return rows, columns
 
 
+# One thread writes the rows in the library's order; more write them at once, each at its own rows.
+@pytest.mark.parametrize("threads", [1, 3])
 @pytest.mark.parametrize("case", CASES, ids=list(CASES))
-def test_arrays_are_the_librarys_rhombi(case, tiling_dump, tmp_path):
+def test_arrays_are_the_librarys_rhombi(case, threads, tiling_dump, tmp_path):
     grid_arguments, region = CASES[case]
     grid = multigrid.Grid(**grid_arguments)
     kind, value = region
-    tiling = grid.patch(value, threads=3) if kind == "patch" else grid.cover(*value, threads=3)
+    tiling = grid.patch(value, threads=threads) if kind == "patch" else grid.cover(*value, threads=threads)
     rows, expected = dump(tiling_dump, tmp_path, grid_arguments, region)
     assert len(tiling) == rows > 0
     if kind == "patch":
