@@ -23,6 +23,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <type_traits>
 
 namespace tiling::detail {
 
@@ -687,8 +688,10 @@ void LineWalk::sort_crossings()
     s.family.resize(count_ + 1);
     // Every computed t lies within reach_ of the piece's origin (its guard and a line of each family
     // either side); one beyond it by a rounding goes to an end cell, and the insertion orders it.
+    // A cover's line runs through the candidate parallelogram, which every family crosses from side
+    // to side: its crossings lie evenly along it, and one cell does.
     constexpr std::size_t MAX_CELLS = 64;
-    const int cells = static_cast<int>(std::clamp<std::size_t>(count_ / 8, 1, MAX_CELLS));
+    const int cells = plan_.clamp ? static_cast<int>(std::clamp<std::size_t>(count_ / 8, 1, MAX_CELLS)) : 1;
     const double lo = -reach_;
     const double width = 2 * reach_ / cells;
     const double per_width = cells / (2 * reach_);
@@ -741,16 +744,23 @@ void LineWalk::sort_crossings()
             continue;
         }
         const auto crossings = static_cast<std::size_t>(f.last - f.first + 1);
-        double j = static_cast<double>(f.first - f.whole); // whole numbers, so counting up is exact
-        for (std::size_t c = 0; c < crossings; ++c) {
-            const double t = (j - f.fraction) * f.spacing;
-            const int cell = cell_of(t);
-            const auto b =
-                static_cast<std::uint32_t>(std::min(std::max(offset[cell] + t * slope[cell], 0.0), top));
-            by_family[c] = t;
-            bucket[c] = b;
-            ++counts[b + 1];
-            j += 1;
+        const auto place = [&](auto cut) {
+            double j = static_cast<double>(f.first - f.whole); // whole numbers, so counting up is exact
+            for (std::size_t c = 0; c < crossings; ++c) {
+                const double t = (j - f.fraction) * f.spacing;
+                const int cell = decltype(cut)::value ? cell_of(t) : 0;
+                const auto b =
+                    static_cast<std::uint32_t>(std::min(std::max(offset[cell] + t * slope[cell], 0.0), top));
+                by_family[c] = t;
+                bucket[c] = b;
+                ++counts[b + 1];
+                j += 1;
+            }
+        };
+        if (cells > 1) {
+            place(std::true_type{});
+        } else {
+            place(std::false_type{});
         }
         by_family += crossings;
         bucket += crossings;
