@@ -15,6 +15,9 @@
 #include <cstring>
 #include <new>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -128,6 +131,12 @@ int main(int argc, char **argv)
 {
     // First of all, so that a signal at any moment ends the run through the same tidy path.
     catch_signals();
+#ifdef __GLIBC__
+    // Each thread's heap grows by what it lacks, a page or so at a time: binning a poster's rhombi
+    // made some 4,000 mprotect calls, each taking the memory map's lock from every thread's page
+    // faults, and tripled the binning's time. Grown 4 MiB ahead, it takes about 200.
+    mallopt(M_TOP_PAD, 4 << 20);
+#endif
     CLI::App app{"Draws the rhombus tiling dual to a multigrid of N families of parallel lines: a complete\n"
                  "patch (--lines L) or a picture wholly covered by the tiling (--size WxH).",
                  "multigrid_render"};
