@@ -7,7 +7,8 @@ import sys
 
 import pytest
 
-# Each takes several seconds whole; the first progress call says the library's workers have started.
+# Each takes most of a second or more whole; the first progress call says the library's workers have
+# started. A cover on two threads is walked twice; the signal comes in the first walk, which counts.
 SCRIPT = """
 import sys, multigrid
 grid = multigrid.Grid(families=200)
@@ -21,14 +22,15 @@ try:
     if sys.argv[1] == "patch":
         grid.patch(20, threads=2, progress=progress)
     else:
-        grid.cover(-760, -760, 760, 760, threads=1, progress=progress)
+        threads = 2 if sys.argv[1] == "cover on two threads" else 1
+        grid.cover(-760, -760, 760, 760, threads=threads, progress=progress)
     print("finished")
 except KeyboardInterrupt:
     print(f"interrupted {done[0]}")
 """
 
 
-@pytest.mark.parametrize("region", ["patch", "cover"])
+@pytest.mark.parametrize("region", ["patch", "cover", "cover on two threads"])
 def test_sigint_interrupts_a_long_tiling(region):
     child = subprocess.Popen([sys.executable, "-c", SCRIPT, region], stdout=subprocess.PIPE, text=True)
     try:
