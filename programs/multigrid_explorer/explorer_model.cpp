@@ -89,12 +89,36 @@ std::vector<ShapeCount> shape_counts(const PictureContents &contents)
     }
     std::vector<ShapeCount> shapes;
     for (std::size_t c = 0; c < per_class.size(); ++c) {
-        if (per_class[c] > 0) {
+        const std::uint64_t in_patch =
+            c < contents.patch_shape_counts.size() ? contents.patch_shape_counts[c] : 0;
+        if (per_class[c] > 0 || in_patch > 0) {
             const double acute = contents.shape_class_angles[c];
-            shapes.push_back({c, acute, 180 - acute, per_class[c]});
+            shapes.push_back({c, acute, 180 - acute, per_class[c], in_patch});
         }
     }
     return shapes;
+}
+
+std::string legend_lines(const std::vector<ShapeCount> &shapes, bool complete_patch)
+{
+    std::string text;
+    for (const ShapeCount &shape : shapes) {
+        char line[128];
+        const std::string name = tiling::piece_shape_name(shape.shape_class);
+        if (complete_patch) {
+            std::snprintf(line, sizeof line, "%s  %.6g° and %.6g°: %llu (%zu in the window)", name.c_str(),
+                          shape.small_degrees, shape.large_degrees,
+                          static_cast<unsigned long long>(shape.in_patch), shape.count);
+        } else {
+            std::snprintf(line, sizeof line, "%s  %.6g° and %.6g°: %zu", name.c_str(), shape.small_degrees,
+                          shape.large_degrees, shape.count);
+        }
+        if (!text.empty()) {
+            text += '\n';
+        }
+        text += line;
+    }
+    return text.empty() ? "none in the window" : text;
 }
 
 bool shows_tiling(ViewMode mode)

@@ -70,6 +70,9 @@ struct PictureContents {
     // the acute angle of class c at c - 1.
     std::vector<std::int16_t> pair_shape_classes;
     std::vector<double> shape_class_angles;
+    // How many rhombi of each class (at c - 1) the whole patch or cover holds: a complete patch's
+    // parts, of which the window may show only some.
+    std::vector<std::uint64_t> patch_shape_counts;
 };
 
 // The record placed on a view: a width x height picture at the view's scale, centre and rotation, the
@@ -100,9 +103,13 @@ struct ShapeCount {
     std::size_t shape_class; // from 0: its pieces' letter is tiling::piece_shape_name of it
     double small_degrees;
     double large_degrees;
-    std::size_t count;
+    std::size_t count;          // in the window
+    std::uint64_t in_patch = 0; // in the whole patch or cover
 };
 std::vector<ShapeCount> shape_counts(const PictureContents &contents);
+// The legend: a line per shape with its pieces' letter, its two angles and how many; for a complete
+// patch, the whole patch's count (its parts) and then the window's.
+std::string legend_lines(const std::vector<ShapeCount> &shapes, bool complete_patch);
 
 // Offsets as the panel prints them: the shortest text that reads back to the same double.
 std::string number_text(double value);

@@ -718,15 +718,7 @@ std::string legend_text(const ExplorerModel &model)
     if (model.shown() == nullptr) {
         return "";
     }
-    std::string text;
-    for (const ShapeCount &shape : shape_counts(*model.shown())) {
-        char line[96];
-        std::snprintf(line, sizeof line, "%s%s  %.6g° and %.6g°: %zu", text.empty() ? "" : "\n",
-                      tiling::piece_shape_name(shape.shape_class).c_str(), shape.small_degrees,
-                      shape.large_degrees, shape.count);
-        text += line;
-    }
-    return text.empty() ? "none in the window" : text;
+    return legend_lines(shape_counts(*model.shown()), model.parameters().lines > 0);
 }
 
 // The drawing area's starting size, at most what fits on the screen beside the panel.

@@ -121,11 +121,21 @@ std::unique_ptr<ViewPicture> make_view_picture(const ViewRequest &request, const
     const bool whole_patch = region.kind == tiling::Region::Kind::complete_patch;
     const int threads = tiling::worker_threads(parameters.threads);
     std::vector<std::vector<PlacedRhombus>> found(static_cast<std::size_t>(threads));
+    std::vector<std::vector<std::uint64_t>> counted(
+        static_cast<std::size_t>(threads), std::vector<std::uint64_t>(grid.shape_class_angles.size()));
+    const auto families = static_cast<std::size_t>(grid.normals.size());
     const tiling::GenerateResult generated = tiling::generate(
         grid, region, {.threads = threads, .in_order = false, .cancel = cancel, .progress = {}},
         [&](int worker, std::span<const tiling::Rhombus> batch) {
             std::vector<PlacedRhombus> &mine = found[static_cast<std::size_t>(worker)];
+            std::vector<std::uint64_t> &per_class = counted[static_cast<std::size_t>(worker)];
             for (const tiling::Rhombus &rhombus : batch) {
+                const std::size_t shape = static_cast<std::size_t>(
+                    grid.pair_shape_classes[static_cast<std::size_t>(rhombus.family_r) * families +
+                                            static_cast<std::size_t>(rhombus.family_s)]);
+                if (shape >= 1 && shape <= per_class.size()) {
+                    ++per_class[shape - 1];
+                }
                 PlacedRhombus p;
                 tiling::Vec2 corners[4];
                 tiling::rhombus_corners(grid, rhombus, corners);
@@ -144,6 +154,12 @@ std::unique_ptr<ViewPicture> make_view_picture(const ViewRequest &request, const
     std::size_t total = 0;
     for (const std::vector<PlacedRhombus> &part : found) {
         total += part.size();
+    }
+    contents.patch_shape_counts.assign(grid.shape_class_angles.size(), 0);
+    for (const std::vector<std::uint64_t> &part : counted) {
+        for (std::size_t c = 0; c < part.size(); ++c) {
+            contents.patch_shape_counts[c] += part[c];
+        }
     }
     contents.rhombi.reserve(total);
     for (const std::vector<PlacedRhombus> &part : found) {

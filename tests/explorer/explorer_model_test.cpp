@@ -435,6 +435,44 @@ TEST(ExplorerModel, TheLegendCountsEachShapeWithItsTwoAngles)
     }
 }
 
+// A complete patch's parts: every pair of families crosses lines x lines times, so a shape has
+// lines^2 rhombi for each pair of its class, however few the window shows; the legend gives both,
+// under the letters the pieces carry.
+TEST(ExplorerModel, TheLegendOfACompletePatchCountsItsWholeParts)
+{
+    for (const int families : {5, 7}) {
+        const int lines = 6;
+        ExplorerModel model =
+            model_of({"--families", std::to_string(families), "--lines", std::to_string(lines)}, 40);
+        deliver(model);
+        std::map<int, std::uint64_t> pairs;
+        for (int r = 0; r < families; ++r) {
+            for (int s = r + 1; s < families; ++s) {
+                ++pairs[std::min(s - r, families - (s - r))];
+            }
+        }
+        const std::vector<explorer::ShapeCount> shapes = explorer::shape_counts(*model.shown());
+        ASSERT_EQ(shapes.size(), pairs.size()) << families;
+        std::size_t at = 0;
+        std::string expected_legend;
+        for (const auto &[steps, count] : pairs) {
+            EXPECT_EQ(shapes[at].in_patch, count * lines * lines) << families << " class " << steps;
+            EXPECT_LE(shapes[at].count, shapes[at].in_patch);
+            char line[128];
+            std::snprintf(line, sizeof line, "%c  %.6g° and %.6g°: %llu (%zu in the window)",
+                          static_cast<char>('A' + at), steps * 180.0 / families,
+                          180 - steps * 180.0 / families,
+                          static_cast<unsigned long long>(count * lines * lines), shapes[at].count);
+            if (at > 0) {
+                expected_legend += '\n';
+            }
+            expected_legend += line;
+            ++at;
+        }
+        EXPECT_EQ(explorer::legend_lines(shapes, true), expected_legend);
+    }
+}
+
 // At half a pixel per edge a one-pixel stroke would paint the picture black: the view's record thins
 // it to a quarter of an edge, and the copied command says so.
 TEST(ExplorerModel, TheStrokeIsNeverWiderThanAQuarterOfAnEdge)
