@@ -23,12 +23,32 @@ std::uint64_t edge_id(std::uint64_t lower_key, std::int32_t family)
     return lower_key * 0x9e3779b97f4a7c15ull + static_cast<std::uint64_t>(family);
 }
 
-// Pairs (r, s), r < s, numbered (0, 1), (0, 2), .., (1, 2), ..
-std::uint64_t pair_number(int families, int r, int s)
+// What a row takes from its family pair (r, s), at r·N + s, looked up once a run rather than once a
+// rhombus: the pair's shape class and, in a patch of `lines` lines, its first row (the rows go by pair
+// (0, 1), (0, 2), .., (1, 2), .., then line of r, then line of s).
+struct PairRows {
+    std::uint64_t first_row = 0;
+    std::int32_t shape_class = 0;
+};
+
+std::vector<PairRows> pair_rows(const tiling::PreparedGrid &grid, std::uint64_t lines)
 {
-    const auto n = static_cast<std::uint64_t>(families);
-    const auto ur = static_cast<std::uint64_t>(r);
-    return ur * n - ur * (ur + 1) / 2 + static_cast<std::uint64_t>(s - r - 1);
+    const auto n = static_cast<std::size_t>(grid.families);
+    std::vector<PairRows> pairs(n * n);
+    std::uint64_t first_row = 0;
+    for (std::size_t r = 0; r < n; ++r) {
+        for (std::size_t s = r + 1; s < n; ++s) {
+            pairs[r * n + s] = {first_row,
+                                tiling::shape_class(grid, static_cast<int>(r), static_cast<int>(s))};
+            first_row += lines * lines;
+        }
+    }
+    return pairs;
+}
+
+const PairRows &pair_of(const std::vector<PairRows> &pairs, int families, const tiling::Rhombus &rhombus)
+{
+    return pairs[static_cast<std::size_t>(rhombus.family_r * families + rhombus.family_s)];
 }
 
 // A region's columns are far larger than the caches and nothing reads them while they are written, so
@@ -61,10 +81,10 @@ struct StreamingStore {
     }
 };
 
-template <class Store>
-void write_row(const tiling::PreparedGrid &grid, const tiling::Rhombus &rhombus, const ColumnPointers &to,
-               std::uint64_t row, Store store)
+void write_row(const tiling::PreparedGrid &grid, const tiling::Rhombus &rhombus, std::int32_t shape_class,
+               const ColumnPointers &to, std::uint64_t row)
 {
+    const StreamingStore store;
     tiling::Vec2 corners[4];
     tiling::rhombus_corners(grid, rhombus, corners);
     double *c = to.corners + 8 * row;
@@ -77,7 +97,7 @@ void write_row(const tiling::PreparedGrid &grid, const tiling::Rhombus &rhombus,
     store(to.lines + 2 * row, rhombus.line_r);
     store(to.lines + 2 * row + 1, rhombus.line_s);
     store(to.index + row, rhombus.index);
-    store(to.shape_class + row, std::int32_t{tiling::shape_class(grid, rhombus.family_r, rhombus.family_s)});
+    store(to.shape_class + row, shape_class);
     store(to.keys + row, rhombus.key);
 }
 
@@ -90,14 +110,14 @@ tiling::GenerateResult patch_columns(const tiling::PreparedGrid &grid, const til
     unordered.in_order = false;
     const auto lines = static_cast<std::uint64_t>(patch.patch.lines);
     const std::int64_t first = patch.patch.first_line;
+    const std::vector<PairRows> pairs = pair_rows(grid, lines);
     return tiling::generate(grid, patch, unordered, [&](int, std::span<const tiling::Rhombus> batch) {
         for (const tiling::Rhombus &rhombus : batch) {
-            const std::uint64_t row =
-                (pair_number(grid.families, rhombus.family_r, rhombus.family_s) * lines +
-                 static_cast<std::uint64_t>(rhombus.line_r - first)) *
-                    lines +
-                static_cast<std::uint64_t>(rhombus.line_s - first);
-            write_row(grid, rhombus, to, row, StreamingStore{});
+            const PairRows &pair = pair_of(pairs, grid.families, rhombus);
+            const std::uint64_t row = pair.first_row +
+                                      static_cast<std::uint64_t>(rhombus.line_r - first) * lines +
+                                      static_cast<std::uint64_t>(rhombus.line_s - first);
+            write_row(grid, rhombus, pair.shape_class, to, row);
         }
         StreamingStore::fence();
     });
@@ -108,6 +128,7 @@ tiling::GenerateResult region_columns(const tiling::PreparedGrid &grid, const ti
                                       std::uint64_t capacity)
 {
     const auto too_many = [] { throw std::length_error("more rhombi than the region's bound"); };
+    const std::vector<PairRows> pairs = pair_rows(grid, 0);
     const int threads = tiling::worker_threads(options.threads);
     if (threads == 1) {
         tiling::GenerateOptions in_order = options;
@@ -118,7 +139,7 @@ tiling::GenerateResult region_columns(const tiling::PreparedGrid &grid, const ti
                 too_many();
             }
             for (const tiling::Rhombus &rhombus : batch) {
-                write_row(grid, rhombus, to, row++, StreamingStore{});
+                write_row(grid, rhombus, pair_of(pairs, grid.families, rhombus).shape_class, to, row++);
             }
             StreamingStore::fence();
         });
@@ -179,18 +200,18 @@ tiling::GenerateResult region_columns(const tiling::PreparedGrid &grid, const ti
         rows[static_cast<std::size_t>(worker)] =
             unit < units ? Rows{first_row[unit], first_row[unit + 1]} : Rows{};
     };
-    return tiling::generate_by_unit(grid, region, writing, write_unit,
-                                    [&](int worker, std::span<const tiling::Rhombus> batch) {
-                                        Rows &at = rows[static_cast<std::size_t>(worker)];
-                                        if (batch.size() > at.end - at.next) {
-                                            too_many(); // the second walk cannot differ from the first; this
-                                                        // keeps the arrays safe if it did
-                                        }
-                                        for (const tiling::Rhombus &rhombus : batch) {
-                                            write_row(grid, rhombus, to, at.next++, StreamingStore{});
-                                        }
-                                        StreamingStore::fence();
-                                    });
+    return tiling::generate_by_unit(
+        grid, region, writing, write_unit, [&](int worker, std::span<const tiling::Rhombus> batch) {
+            Rows &at = rows[static_cast<std::size_t>(worker)];
+            if (batch.size() > at.end - at.next) {
+                too_many(); // the second walk cannot differ from the first; this
+                            // keeps the arrays safe if it did
+            }
+            for (const tiling::Rhombus &rhombus : batch) {
+                write_row(grid, rhombus, pair_of(pairs, grid.families, rhombus).shape_class, to, at.next++);
+            }
+            StreamingStore::fence();
+        });
 }
 
 std::vector<std::uint64_t> corner_keys(const tiling::PreparedGrid &grid, const std::int32_t *families,
