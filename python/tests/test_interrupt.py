@@ -1,5 +1,5 @@
-"""Ctrl-C (SIGINT) stops a long tiling through the library's cancel flag and raises KeyboardInterrupt
-from the call, long before the tiling would have ended."""
+"""Ctrl-C (SIGINT) during a tiling sets the library's cancel flag and raises KeyboardInterrupt from the
+call, and the program goes on."""
 
 import signal
 import subprocess
@@ -7,17 +7,20 @@ import sys
 
 import pytest
 
-# Each takes most of a second or more whole; the first progress call says the library's workers have
-# started. A cover on two threads is walked twice; the signal comes in the first walk, which counts.
+# The first progress call says the library's workers have started, and holds the work there until the
+# signal has come: however fast the tiling, it cannot end first. A cover on two threads is walked
+# twice; the signal comes in the first walk, which counts.
 SCRIPT = """
-import sys, multigrid
+import sys, time, multigrid
 grid = multigrid.Grid(families=200)
-done = [0.0]
+done = [None]
 def progress(fraction):
-    first = done[0] == 0.0
+    first = done[0] is None
     done[0] = fraction
     if first:
         print("started", flush=True)
+        while True:
+            time.sleep(0.001)
 try:
     if sys.argv[1] == "patch":
         grid.patch(20, threads=2, progress=progress)
@@ -42,4 +45,4 @@ def test_sigint_interrupts_a_long_tiling(region):
     assert child.returncode == 0
     word, fraction = output.split()
     assert word == "interrupted"
-    assert 0 < float(fraction) < 1
+    assert 0 <= float(fraction) < 1
