@@ -1,8 +1,8 @@
 // The Python module: Grid and Tiling over the tiling library. A tiling's numpy arrays are allocated
 // once, for every rhombus the region can have, and filled by the library's workers themselves, with
-// the GIL released; Python is looked at only through the library's
-// progress calls on the caller's thread, where a pending Ctrl-C (or an exception from the caller's
-// progress callback) sets the library's cancel flag and is raised once the work has stopped.
+// the GIL released; Python is looked at only through the library's progress calls on the caller's
+// thread, where a pending Ctrl-C (or an exception from the caller's progress callback) sets the
+// library's cancel flag and is raised once the work has stopped.
 #include "columns.h"
 #include "multigrid_version.h"
 #include "request.h"
