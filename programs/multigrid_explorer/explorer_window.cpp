@@ -318,9 +318,11 @@ void show_about(Explorer &explorer)
     adw_about_window_set_application_name(ADW_ABOUT_WINDOW(about), PROGRAM_TITLE);
     adw_about_window_set_application_icon(ADW_ABOUT_WINDOW(about), APPLICATION_ID);
     adw_about_window_set_version(ADW_ABOUT_WINDOW(about), VERSION);
-    adw_about_window_set_comments(ADW_ABOUT_WINDOW(about),
-                                  "Change a multigrid's families and offsets and watch its rhombus tiling "
-                                  "follow, live; export the view as PNG, SVG or PDF.");
+    adw_about_window_set_comments(
+        ADW_ABOUT_WINDOW(about),
+        "Change a multigrid's families and offsets and watch its rhombus tiling "
+        "follow, live; export the view as PNG, SVG or PDF, or its tiles as pieces to cut at their "
+        "true size.");
     adw_about_window_set_license_type(ADW_ABOUT_WINDOW(about), GTK_LICENSE_CUSTOM);
     gtk_window_set_transient_for(GTK_WINDOW(about), explorer.window);
     gtk_window_set_modal(GTK_WINDOW(about), TRUE);

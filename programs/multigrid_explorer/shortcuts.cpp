@@ -30,7 +30,7 @@ constexpr std::array SHORTCUTS = {
     Shortcut{"play", "space", "Space", "play or pause the construction walk", true},
     Shortcut{"step-forward", "period", ".", "lay the next rhombus", false},
     Shortcut{"step-back", "comma", ",", "take back the last rhombus", false},
-    Shortcut{"export", "<Control>s", "Ctrl+S", "export the view as PNG, SVG or PDF", true},
+    Shortcut{"export", "<Control>s", "Ctrl+S", "export the view, or the pieces to cut", true},
     Shortcut{"copy-command", "<Control><Shift>c", "Ctrl+Shift+C", "copy the multigrid_render command line",
              true},
     Shortcut{"help", "F1|<Control>question", "F1, Ctrl+?", "the keyboard shortcuts", true},
