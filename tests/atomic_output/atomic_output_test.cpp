@@ -45,7 +45,7 @@ TEST(AtomicOutputPath, BareRelativeAndAbsolutePathsLandWhereGiven)
             ASSERT_TRUE(open_output_path(path.c_str(), file)) << file.error;
             std::fputs(path.c_str(), file.stream);
             ASSERT_TRUE(commit_output(file)) << file.error;
-            EXPECT_EQ(read_text(path), path);
+            EXPECT_EQ(read_file(path), path);
         }
     }
     EXPECT_EQ(folder_names(folder), (std::vector<std::string>{"a.txt", "c.txt", "sub"}));
@@ -104,7 +104,7 @@ TEST(AtomicOutputPath, SeveralFilesOpenTogether)
     ASSERT_TRUE(commit_output(files[0]));
     ASSERT_TRUE(commit_output(files[2]));
     EXPECT_EQ(folder_names(folder), (std::vector<std::string>{"p.png", "t.txt"}));
-    EXPECT_EQ(read_text(folder + "/t.txt"), "t.txt");
+    EXPECT_EQ(read_file(folder + "/t.txt"), "t.txt");
 
     const pid_t child = fork();
     ASSERT_GE(child, 0);

@@ -173,7 +173,7 @@ TEST(CutPieces, EveryRhombusIsOnePieceAtItsSizeInsideItsSheetTheGapFromTheOthers
     for (std::size_t k = 0; k < names.size(); ++k) {
         std::string name = "sheet-" + std::to_string(k + 1) + ".svg";
         SCOPED_TRACE(name);
-        ReadSheet sheet = read_sheet(read_text(folder + "/" + name));
+        ReadSheet sheet = read_sheet(read_file(folder + "/" + name));
         EXPECT_EQ(sheet.width, 300);
         EXPECT_EQ(sheet.height, 200);
         ASSERT_FALSE(sheet.outlines.empty());
@@ -219,7 +219,7 @@ TEST(CutPieces, EveryRhombusIsOnePieceAtItsSizeInsideItsSheetTheGapFromTheOthers
     // The map: each number on exactly one rhombus, of the shape of the piece that carries it.
     TilingParameters m = cut_record(folder, CutMode::map, "map.svg");
     ASSERT_EQ(write_picture(m, {}).status, 0);
-    std::string svg = read_text(m.output);
+    std::string svg = read_file(m.output);
     double unit = attribute(svg, "width", svg.find("<svg ")) /
                   std::strtod(svg.c_str() + svg.find("viewBox=\"0 0 ") + 13, nullptr); // mm per unit
     double pixels_per_unit = unit * m.dpi / 25.4;
@@ -254,11 +254,11 @@ TEST(CutPieces, SheetsAsPagesOfOnePdfAndTheirPartsListInTheSummary)
     p.summary = folder + "/parts.json";
     ASSERT_EQ(write_picture(p, {}).status, 0);
     EXPECT_EQ(folder_names(folder), (std::vector<std::string>{"parts.json", "sheets.pdf"}));
-    std::string json = read_text(p.summary);
+    std::string json = read_file(p.summary);
     std::size_t at = json.find("\"sheets\": ", json.find("\"kerf_mm\""));
     ASSERT_NE(at, std::string::npos) << json;
     long sheets = std::strtol(json.c_str() + at + 10, nullptr, 10);
-    std::string pdf = read_text(p.output);
+    std::string pdf = read_file(p.output);
     long pages = 0;
     for (std::size_t page = pdf.find("/Type /Page"); page != std::string::npos;
          page = pdf.find("/Type /Page", page + 1)) {
@@ -280,7 +280,7 @@ TEST(CutShapes, OneOfEachShapeAtItsTrueSizeWithItsAnglesAndCount)
     std::string folder = test_folder(RENDER_TEST_WORK_DIR, "cut_shapes");
     TilingParameters p = cut_record(folder, CutMode::shapes, "shapes.svg");
     ASSERT_EQ(write_picture(p, {}).status, 0);
-    std::string svg = read_text(p.output);
+    std::string svg = read_file(p.output);
     ReadSheet page = read_sheet(svg);
     ASSERT_EQ(page.outlines.size(), 2u);
     std::set<long> angles;
@@ -370,8 +370,8 @@ TEST(CutEdges, BareCutIsTheEdgesCut)
     named_words.insert(named_words.begin() + 4, {"--cut", "edges"});
     ASSERT_EQ(run_render(bare_words, bare).status, 0);
     ASSERT_EQ(run_render(named_words, named).status, 0);
-    std::string svg = read_text(bare + "/cut.svg");
-    EXPECT_EQ(svg, read_text(named + "/cut.svg"));
+    std::string svg = read_file(bare + "/cut.svg");
+    EXPECT_EQ(svg, read_file(named + "/cut.svg"));
     EXPECT_NE(svg.find("stroke=\"#ff0000\""), std::string::npos);
     EXPECT_EQ(svg.find("<use "), std::string::npos);
 }
@@ -420,7 +420,7 @@ TEST(CutPieces, SheetsOfAnEarlierLargerRunAreRemovedButNoOtherFile)
         }
         RenderRun stopped = run("600x400mm");
         ASSERT_EQ(stopped.status, 0) << stopped.err;
-        EXPECT_EQ(read_text(other), "not a sheet");
+        EXPECT_EQ(read_file(other), "not a sheet");
         EXPECT_EQ(folder_names(folder).size(), many) << "removed past a file that is no sheet";
         EXPECT_EQ(stopped.err.find("removed"), std::string::npos) << stopped.err;
     }

@@ -177,10 +177,10 @@ TEST(RenderCommandLine, NumbersAreReadAsDecimal)
         second.insert(second.end(), {"-o", "padded.svg"});
         RenderRun run = run_render(first, folder);
         ASSERT_EQ(run.status, 0) << run.err;
-        const std::string padded_file = read_text(folder + "/padded.svg");
+        const std::string padded_file = read_file(folder + "/padded.svg");
         run = run_render(second, folder);
         ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_TRUE(padded_file == read_text(folder + "/padded.svg")) << padded[1];
+        EXPECT_TRUE(padded_file == read_file(folder + "/padded.svg")) << padded[1];
     }
 }
 
@@ -256,7 +256,7 @@ TEST(RenderCommandLine, PresetsDrawAndLaterOptionsOverrideThem)
     RenderRun run =
         run_render({"--preset", "penrose", "--families", "7", "--lines", "2", "-o", "p.svg"}, folder);
     EXPECT_EQ(run.status, 0) << run.err;
-    std::string svg = read_text(folder + "/p.svg");
+    std::string svg = read_file(folder + "/p.svg");
     EXPECT_NE(svg.find("--families 7"), std::string::npos);
     EXPECT_EQ(svg.find("0.12,0.31"), std::string::npos);
 }
@@ -295,7 +295,7 @@ TEST(RenderWriteFailure, AFailedSummaryLeavesTheExistingPictureAsItWas)
             folder, setup);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "multigrid_render: cannot write s.json: File too large\n");
-        EXPECT_TRUE(read_text(folder + "/a.png") == old_picture) << "the earlier picture was replaced";
+        EXPECT_TRUE(read_file(folder + "/a.png") == old_picture) << "the earlier picture was replaced";
         EXPECT_EQ(folder_names(folder), std::vector<std::string>{"a.png"});
     }
 }
@@ -362,7 +362,7 @@ TEST(RenderWriteFailure, AFullFileSystemIsNamedAsSuch)
             arguments.back() == "a.png" ? arguments[arguments.size() - 3] : arguments.back();
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "multigrid_render: cannot write " + name + ": No space left on device\n");
-        EXPECT_TRUE(read_text(folder + "/a.png") == old_picture) << "the earlier picture was replaced";
+        EXPECT_TRUE(read_file(folder + "/a.png") == old_picture) << "the earlier picture was replaced";
         EXPECT_EQ(folder_names(folder), (std::vector<std::string>{"a.png", "tiny"}));
     }
 }
@@ -442,7 +442,7 @@ TEST(RenderOutOfMemory, FewerThreadsWhereNoMoreCanBeMade)
     run = run_render_set_up(arguments, scarce, setup);
     ASSERT_EQ(run.status, 0) << run.err;
     for (const char *name : {"a.png", "s.json"}) {
-        EXPECT_TRUE(read_text(plenty + "/" + name) == read_text(scarce + "/" + name)) << name;
+        EXPECT_TRUE(read_file(plenty + "/" + name) == read_file(scarce + "/" + name)) << name;
     }
 }
 

@@ -345,7 +345,7 @@ TEST(RenderOutput, SvgPositionsAreThePixelPositionsRoundedToTheUnit)
                                     std::llround(at.x / unit), std::llround(at.y / unit)});
             }
         });
-        std::string svg = read_text(p.output);
+        std::string svg = read_file(p.output);
         std::size_t index = 0, differing = 0;
         for (std::size_t at = svg.find("<use "); at != std::string::npos;
              at = svg.find("<use ", at + 1), ++index) {
@@ -377,8 +377,8 @@ TEST(RenderOutput, SvgAndPdfAreWhole)
         p.summary = folder + "/patch.json";
         RenderResult result = write_picture(p, {});
         ASSERT_EQ(result.status, 0);
-        EXPECT_NE(read_text(p.summary).find("\"colour\": \"" + colouring.name + "\","), std::string::npos);
-        std::string svg = read_text(p.output);
+        EXPECT_NE(read_file(p.summary).find("\"colour\": \"" + colouring.name + "\","), std::string::npos);
+        std::string svg = read_file(p.output);
         EXPECT_TRUE(well_formed_xml(svg));
         std::vector<std::string> use_fills;
         for (std::size_t at = svg.find("<use "); at != std::string::npos; at = svg.find("<use ", at + 1)) {
@@ -420,7 +420,7 @@ TEST(RenderOutput, SvgAndPdfAreWhole)
     }
     TilingParameters p = patch_record(7, 3, folder + "/patch.pdf");
     ASSERT_EQ(write_picture(p, {}).status, 0);
-    std::string pdf = read_text(p.output);
+    std::string pdf = read_file(p.output);
     EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
     EXPECT_NE(pdf.find("/Type /Page"), std::string::npos);
     EXPECT_NE(pdf.find("%%EOF", pdf.size() - 8), std::string::npos);
@@ -440,7 +440,7 @@ TEST(RenderOutput, PdfIsTheSameFileEveryTimeAndShowsThePngsPicture)
         DrawOptions options;
         options.threads = threads;
         EXPECT_EQ(write_picture(p, options).status, 0);
-        return read_text(p.output);
+        return read_file(p.output);
     };
     unsetenv("SOURCE_DATE_EPOCH");
     const std::string undated = written(1);
@@ -495,7 +495,7 @@ TEST(RenderOutput, SummaryAndCutMatchTheClosedFormsOfACompletePatch)
             p.cut = CutMode::edges;
             p.summary = folder + "/summary.json";
             ASSERT_EQ(write_picture(p, {}).status, 0);
-            std::string json = read_text(p.summary);
+            std::string json = read_file(p.summary);
             std::int64_t faces = pairs(n) * lines * lines;
             std::int64_t edges = n * lines + 2 * faces;
             EXPECT_EQ(json_integer(json, "rhombi"), faces);
@@ -515,7 +515,7 @@ TEST(RenderOutput, SummaryAndCutMatchTheClosedFormsOfACompletePatch)
                 EXPECT_NEAR(entry.obtuse, 180 - shape * 180.0 / n, 1e-9);
             }
             // The cut: E segments, no two alike (end points to the hundredth of a pixel).
-            std::string svg = read_text(p.output);
+            std::string svg = read_file(p.output);
             EXPECT_TRUE(well_formed_xml(svg));
             std::set<std::pair<std::pair<long, long>, std::pair<long, long>>> seen;
             std::int64_t count = 0;
@@ -548,7 +548,7 @@ TEST(RenderOutput, SvgCornersAreWithinATenThousandthOfAnEdgeAtEveryScale)
         p.rotate_degrees = 17;
         p.output = folder + "/picture.svg";
         ASSERT_EQ(write_picture(p, {}).status, 0);
-        ReadSvg svg = read_svg(read_text(p.output));
+        ReadSvg svg = read_svg(read_file(p.output));
 
         PreparedGrid grid = prepare_grid(make_multigrid(p));
         Region region = make_region(p);
@@ -597,7 +597,7 @@ TEST(RenderOutput, SvgCornersAreWithinATenThousandthOfAnEdgeAtEveryScale)
 // The pHYs chunk's pixels per metre (the same in x and y, its unit the metre), else 0.
 std::uint32_t png_pixels_per_metre(const std::string &path)
 {
-    std::string file = read_text(path);
+    std::string file = read_file(path);
     std::size_t at = file.find("pHYs");
     if (at == std::string::npos || at < 4 || at + 13 > file.size()) {
         return 0;
@@ -646,7 +646,7 @@ TEST(RenderOutput, EdgeLengthsReadBackInTheSummaryInTheirUnitAndInMillimetres)
                                     "--summary", "s.json", "-o", "a.svg"},
                                    folder);
         ASSERT_EQ(run.status, 0) << run.err;
-        std::string json = read_text(folder + "/s.json");
+        std::string json = read_file(folder + "/s.json");
         EXPECT_NE(json.find("\"edge_asked\": {\"value\": "), std::string::npos);
         EXPECT_EQ(json_number(json, "value"), c.value);
         EXPECT_NE(json.find("\"unit\": \"" + c.unit + "\""), std::string::npos);
@@ -667,7 +667,7 @@ TEST(RenderOutput, FilesInAPhysicalUnitHaveTheirTrueSize)
         {"--preset", "penrose", "--size", "60x40mm", "--edge", "2.5cm", "--dpi", "300", "-o", "a.svg"},
         folder);
     ASSERT_EQ(svg_run.status, 0) << svg_run.err;
-    std::string svg = read_text(folder + "/a.svg");
+    std::string svg = read_file(folder + "/a.svg");
     std::size_t head = svg.find("<svg ");
     EXPECT_NE(svg.find("width=\"60mm\" height=\"40mm\"", head), std::string::npos) << svg.substr(head, 200);
     ReadSvg read = read_svg(svg);
@@ -687,7 +687,7 @@ TEST(RenderOutput, FilesInAPhysicalUnitHaveTheirTrueSize)
         {"--preset", "penrose", "--size", "60x40mm", "--edge", "2.5cm", "--dpi", "300", "-o", "a.pdf"},
         folder);
     ASSERT_EQ(pdf_run.status, 0) << pdf_run.err;
-    std::string pdf = read_text(folder + "/a.pdf");
+    std::string pdf = read_file(folder + "/a.pdf");
     std::size_t box = pdf.find("/MediaBox [");
     ASSERT_NE(box, std::string::npos);
     char *end = nullptr;

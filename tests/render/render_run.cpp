@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -35,49 +33,38 @@ int last_percent(const std::string &text)
     return start == sign ? -1 : std::stoi(text.substr(start, sign - start));
 }
 
-} // namespace
-
-std::string read_text(const std::string &path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    std::stringstream text;
-    text << stream.rdbuf();
-    return text.str();
-}
-
-namespace {
-
-// Runs the program; sends signal_number once ready() says so, checking what the program has reported
-// every 5 ms while it runs.
-RenderRun run_render_signalled(const std::vector<std::string> &arguments, const std::string &folder,
-                               std::chrono::milliseconds timeout, int signal_number,
-                               const std::function<bool(std::chrono::steady_clock::duration)> &ready)
+// Runs the program in folder, set up as given, to its end; sends signal_number once ready() says so,
+// looking every 5 ms while it runs. Standard output goes to output_path when one is given (and is then
+// not read back), standard error always to a file of the run's own.
+RenderRun run_render_child(const std::vector<std::string> &arguments, const std::string &folder,
+                           ChildSetup setup, const std::string &output_path,
+                           std::chrono::milliseconds timeout, int signal_number,
+                           const std::function<bool()> &ready)
 {
     // The program's output goes into a folder of its own, never into the one it runs in.
     const std::string streams = test_folder(RENDER_TEST_WORK_DIR, "streams");
-    const std::string out_path = streams + "/stdout";
+    const std::string out_path = output_path.empty() ? streams + "/stdout" : output_path;
     const std::string err_path = streams + "/stderr";
     const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    setup.working_folder = folder;
     RenderRun run;
     ChildProcess child;
     std::string error;
     if (out < 0 || err < 0) {
         ADD_FAILURE() << "cannot create " << out_path << " or " << err_path;
     } else if (!child.start(render_argv(arguments), child_environment({}),
-                            ChildStreams{.input = -1, .output = out, .error = err}, error,
-                            ChildSetup{.working_folder = folder})) {
+                            ChildStreams{.input = -1, .output = out, .error = err}, error, setup)) {
         ADD_FAILURE() << error;
     } else {
-        const auto start = std::chrono::steady_clock::now();
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
         bool signalled = signal_number == 0;
         while (!child.ended()) {
-            const auto elapsed = std::chrono::steady_clock::now() - start;
-            if (!signalled && ready(elapsed)) {
+            if (!signalled && ready()) {
                 kill(child.pid(), signal_number);
                 signalled = true;
             }
-            if (elapsed > timeout) {
+            if (std::chrono::steady_clock::now() > deadline) {
                 ADD_FAILURE() << "multigrid_render outlasted its time-out";
                 child.stop(2.0);
                 break;
@@ -92,8 +79,8 @@ RenderRun run_render_signalled(const std::vector<std::string> &arguments, const 
             close(fd);
         }
     }
-    run.out = read_text(out_path);
-    run.err = read_text(err_path);
+    run.out = output_path.empty() ? read_file(out_path) : "";
+    run.err = read_file(err_path);
     return run;
 }
 
@@ -102,52 +89,23 @@ RenderRun run_render_signalled(const std::vector<std::string> &arguments, const 
 RenderRun run_render(const std::vector<std::string> &arguments, const std::string &folder,
                      std::chrono::milliseconds timeout)
 {
-    return run_render_signalled(arguments, folder, timeout, 0,
-                                [](std::chrono::steady_clock::duration) { return false; });
+    return run_render_child(arguments, folder, {}, "", timeout, 0, [] { return false; });
 }
 
 RenderRun run_render_until_file(const std::vector<std::string> &arguments, const std::string &folder,
                                 const std::string &file_name, int signal_number,
                                 std::chrono::milliseconds timeout)
 {
-    std::string path = folder + "/" + file_name;
-    return run_render_signalled(
-        arguments, folder, timeout, signal_number,
-        [&path](std::chrono::steady_clock::duration) { return std::filesystem::exists(path); });
+    const std::string path = folder + "/" + file_name;
+    return run_render_child(arguments, folder, {}, "", timeout, signal_number,
+                            [&path] { return std::filesystem::exists(path); });
 }
 
 RenderRun run_render_set_up(const std::vector<std::string> &arguments, const std::string &folder,
                             ChildSetup setup, const std::string &output_path)
 {
-    RenderRun run;
-    const std::string streams = test_folder(RENDER_TEST_WORK_DIR, "streams");
-    const std::string out_path = output_path.empty() ? streams + "/stdout" : output_path;
-    const std::string err_path = streams + "/stderr";
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    setup.working_folder = folder;
-    ChildProcess child;
-    std::string error;
-    if (out < 0 || err < 0) {
-        ADD_FAILURE() << "cannot create " << out_path << " or " << err_path;
-    } else if (!child.start(render_argv(arguments), child_environment({}),
-                            ChildStreams{.input = -1, .output = out, .error = err}, error, setup)) {
-        ADD_FAILURE() << error;
-    } else if (!child.wait_ended(60)) {
-        ADD_FAILURE() << "multigrid_render outlasted its time-out";
-        child.stop(2.0);
-    } else {
-        const int status = child.status();
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    for (const int fd : {out, err}) {
-        if (fd >= 0) {
-            close(fd);
-        }
-    }
-    run.out = output_path.empty() ? read_text(out_path) : "";
-    run.err = read_text(err_path);
-    return run;
+    return run_render_child(arguments, folder, std::move(setup), output_path, std::chrono::seconds(60), 0,
+                            [] { return false; });
 }
 
 InterruptedRun interrupt_render(const std::vector<std::string> &arguments, const std::string &folder,

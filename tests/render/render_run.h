@@ -27,8 +27,6 @@ RenderRun run_render_until_file(const std::vector<std::string> &arguments, const
                                 const std::string &file_name, int signal_number,
                                 std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
-std::string read_text(const std::string &path);
-
 // Runs the program in folder with the child set up as given (limits, no unnamed files, a small file
 // system of its own); standard output goes to output_path when one is given (such as /dev/full).
 RenderRun run_render_set_up(const std::vector<std::string> &arguments, const std::string &folder,
