@@ -9,6 +9,7 @@
 // 0.5 + byte / 64 edges; then per family one direction byte (when jittered) and one offset byte;
 // then per line of the point one family byte and one sign byte.
 #include "fuzz_failure.h"
+#include "fuzz_input.h"
 #include "tiling.h"
 #include "tiling_topology.h"
 
@@ -22,19 +23,6 @@
 #include <vector>
 
 namespace {
-
-struct Bytes {
-    const std::uint8_t *data;
-    std::size_t size;
-    std::uint8_t next()
-    {
-        if (size == 0) {
-            return 0;
-        }
-        --size;
-        return *data++;
-    }
-};
 
 // Whether p lies inside the rhombus with the given corners, at least margin (in its edge coordinates)
 // from its sides.
@@ -53,24 +41,25 @@ bool inside(const tiling::Vec2 corners[4], tiling::Vec2 p, double margin)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    Bytes in{data, size};
-    const int n = 3 + in.next() % 14;
-    const std::uint8_t flags = in.next();
+    FuzzInput in{data, size};
+    const int n = 3 + read_u8(in) % 14;
+    const std::uint8_t flags = read_u8(in);
     const bool jitter = (flags & 1) != 0;
     const int threads = 1 + ((flags >> 1) & 3);
     const int m = std::min(n, 3 + ((flags >> 3) & 3));
-    const double distance = std::pow(10.0, in.next() % 8);
-    const double turn = in.next() / 256.0 * 2 * std::numbers::pi;
-    const double apart = std::pow(10.0, -6 - in.next() % 11);
-    const double half = 0.5 + in.next() / 64.0;
+    const double distance = std::pow(10.0, read_u8(in) % 8);
+    const double turn = read_u8(in) / 256.0 * 2 * std::numbers::pi;
+    const double apart = std::pow(10.0, -6 - read_u8(in) % 11);
+    const double half = 0.5 + read_u8(in) / 64.0;
 
     tiling::Multigrid grid = tiling::regular_multigrid(n, 0);
     for (int k = 0; k < n; ++k) {
         if (jitter) {
             const double step = std::numbers::pi / (n * 64.0);
-            grid.directions[static_cast<std::size_t>(k)] += (static_cast<double>(in.next() % 51) - 25) * step;
+            grid.directions[static_cast<std::size_t>(k)] +=
+                (static_cast<double>(read_u8(in) % 51) - 25) * step;
         }
-        grid.offsets[static_cast<std::size_t>(k)] = in.next() / 256.0;
+        grid.offsets[static_cast<std::size_t>(k)] = read_u8(in) / 256.0;
     }
     if (!tiling::check_multigrid(grid).empty()) {
         return 0;
@@ -79,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const tiling::Vec2 point{distance / (n / 2.0) * std::cos(turn), distance / (n / 2.0) * std::sin(turn)};
     std::set<int> chosen;
     for (int i = 0; i < m; ++i) {
-        int k = in.next() % n;
+        int k = read_u8(in) % n;
         while (chosen.count(k) != 0) {
             k = (k + 1) % n;
         }
@@ -89,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             static_cast<long double>(point.x) * std::cos(t) + static_cast<long double>(point.y) * std::sin(t);
         long double g = std::round(along) - along;
         if (i >= 2) {
-            g += (in.next() % 2 == 0 ? -1 : 1) * apart;
+            g += (read_u8(in) % 2 == 0 ? -1 : 1) * apart;
         }
         grid.offsets[static_cast<std::size_t>(k)] = static_cast<double>(g);
     }

@@ -8,6 +8,7 @@
 // (byte - 128) / 8) and, when jittered, one direction byte (a step of pi / (N·64) per unit, within
 // its sector).
 #include "fuzz_failure.h"
+#include "fuzz_input.h"
 #include "tiling.h"
 #include "tiling_topology.h"
 
@@ -22,39 +23,23 @@
 #include <tuple>
 #include <vector>
 
-namespace {
-
-struct Bytes {
-    const std::uint8_t *data;
-    std::size_t size;
-    std::uint8_t next()
-    {
-        if (size == 0) {
-            return 0;
-        }
-        --size;
-        return *data++;
-    }
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    Bytes in{data, size};
-    const int n = 3 + in.next() % 10;
-    const std::int64_t lines = 1 + in.next() % 6;
-    const std::int64_t first = static_cast<std::int64_t>(in.next() % 9) - 4;
-    const std::uint8_t flags = in.next();
+    FuzzInput in{data, size};
+    const int n = 3 + read_u8(in) % 10;
+    const std::int64_t lines = 1 + read_u8(in) % 6;
+    const std::int64_t first = static_cast<std::int64_t>(read_u8(in) % 9) - 4;
+    const std::uint8_t flags = read_u8(in);
     const bool jitter = (flags & 1) != 0;
     const int threads = 1 + ((flags >> 1) & 3);
 
     tiling::Multigrid grid = tiling::regular_multigrid(n, 0);
     for (int k = 0; k < n; ++k) {
-        grid.offsets[static_cast<std::size_t>(k)] = (static_cast<double>(in.next()) - 128) / 8;
+        grid.offsets[static_cast<std::size_t>(k)] = (static_cast<double>(read_u8(in)) - 128) / 8;
         if (jitter) {
             const double step = std::numbers::pi / (n * 64.0);
-            grid.directions[static_cast<std::size_t>(k)] += (static_cast<double>(in.next() % 51) - 25) * step;
+            grid.directions[static_cast<std::size_t>(k)] +=
+                (static_cast<double>(read_u8(in) % 51) - 25) * step;
         }
     }
     if (!tiling::check_multigrid(grid).empty()) {
