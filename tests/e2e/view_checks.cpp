@@ -20,6 +20,27 @@ bool contains(const std::vector<Rgb> &colours, Rgb colour)
     return std::find(colours.begin(), colours.end(), colour) != colours.end();
 }
 
+// The pixels of area whose colour is wrong: how many, and the first of them row by row.
+struct WrongPixels {
+    long count = 0;
+    int first_x = 0;
+    int first_y = 0;
+};
+
+template <typename Wrong> WrongPixels wrong_pixels(const Image &view, Area area, Wrong wrong)
+{
+    WrongPixels found;
+    for (int y = area.y0; y <= area.y1; ++y) {
+        for (int x = area.x0; x <= area.x1; ++x) {
+            if (wrong(view.at(x, y)) && found.count++ == 0) {
+                found.first_x = x;
+                found.first_y = y;
+            }
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 void Findings::add(const std::string &finding)
@@ -52,42 +73,23 @@ void expect_pixel(const Image &view, int x, int y, Rgb colour, const std::string
 
 void expect_area(const Image &view, Area area, Rgb colour, const std::string &what, Findings &findings)
 {
-    long wrong = 0;
-    int first_x = 0;
-    int first_y = 0;
-    for (int y = area.y0; y <= area.y1; ++y) {
-        for (int x = area.x0; x <= area.x1; ++x) {
-            if (view.at(x, y) != colour && wrong++ == 0) {
-                first_x = x;
-                first_y = y;
-            }
-        }
-    }
-    if (wrong != 0) {
-        findings.add(what + ": " + std::to_string(wrong) + " pixels of " + at(area.x0, area.y0) + " to " +
-                     at(area.x1, area.y1) + " are not " + describe(colour) + "; the first, " +
-                     at(first_x, first_y) + ", is " + describe(view.at(first_x, first_y)));
+    const WrongPixels wrong = wrong_pixels(view, area, [colour](Rgb shown) { return shown != colour; });
+    if (wrong.count != 0) {
+        findings.add(what + ": " + std::to_string(wrong.count) + " pixels of " + at(area.x0, area.y0) +
+                     " to " + at(area.x1, area.y1) + " are not " + describe(colour) + "; the first, " +
+                     at(wrong.first_x, wrong.first_y) + ", is " +
+                     describe(view.at(wrong.first_x, wrong.first_y)));
     }
 }
 
 void expect_area_without(const Image &view, Area area, Rgb colour, const std::string &what,
                          Findings &findings)
 {
-    long wrong = 0;
-    int first_x = 0;
-    int first_y = 0;
-    for (int y = area.y0; y <= area.y1; ++y) {
-        for (int x = area.x0; x <= area.x1; ++x) {
-            if (view.at(x, y) == colour && wrong++ == 0) {
-                first_x = x;
-                first_y = y;
-            }
-        }
-    }
-    if (wrong != 0) {
-        findings.add(what + ": " + std::to_string(wrong) + " pixels of " + at(area.x0, area.y0) + " to " +
-                     at(area.x1, area.y1) + " are " + describe(colour) + "; the first is " +
-                     at(first_x, first_y));
+    const WrongPixels wrong = wrong_pixels(view, area, [colour](Rgb shown) { return shown == colour; });
+    if (wrong.count != 0) {
+        findings.add(what + ": " + std::to_string(wrong.count) + " pixels of " + at(area.x0, area.y0) +
+                     " to " + at(area.x1, area.y1) + " are " + describe(colour) + "; the first is " +
+                     at(wrong.first_x, wrong.first_y));
     }
 }
 
