@@ -515,28 +515,34 @@ void LineWalk::sort_crossings()
     };
     // Crossings expected in each cell: a family's partial cells at its ends, its whole cells in
     // between through the running sum of `whole`.
-    double expected[MAX_CELLS] = {};
-    double whole[MAX_CELLS + 1] = {};
-    for (int k = 0; k < n_; ++k) {
-        const Family &f = s.families[static_cast<std::size_t>(k)];
-        if (f.last < f.first) {
-            continue;
+    double expected[MAX_CELLS];
+    double whole[MAX_CELLS + 1];
+    std::fill_n(whole, cells + 1, 0.0);
+    if (cells == 1) {
+        expected[0] = static_cast<double>(count_);
+    } else {
+        std::fill_n(expected, cells, 0.0);
+        for (int k = 0; k < n_; ++k) {
+            const Family &f = s.families[static_cast<std::size_t>(k)];
+            if (f.last < f.first) {
+                continue;
+            }
+            const double ta = (static_cast<double>(f.first - f.whole) - f.fraction) * f.spacing;
+            const double tb = (static_cast<double>(f.last - f.whole) - f.fraction) * f.spacing;
+            const double t0 = std::min(ta, tb);
+            const double t1 = std::max(ta, tb);
+            const int a = cell_of(t0);
+            const int b = cell_of(t1);
+            const double density = 1 / std::abs(f.spacing);
+            if (a == b) {
+                expected[a] += static_cast<double>(f.last - f.first + 1);
+                continue;
+            }
+            expected[a] += (lo + (a + 1) * width - t0) * density + 0.5;
+            expected[b] += (t1 - (lo + b * width)) * density + 0.5;
+            whole[a + 1] += density * width;
+            whole[b] -= density * width;
         }
-        const double ta = (static_cast<double>(f.first - f.whole) - f.fraction) * f.spacing;
-        const double tb = (static_cast<double>(f.last - f.whole) - f.fraction) * f.spacing;
-        const double t0 = std::min(ta, tb);
-        const double t1 = std::max(ta, tb);
-        const int a = cell_of(t0);
-        const int b = cell_of(t1);
-        const double density = 1 / std::abs(f.spacing);
-        if (a == b) {
-            expected[a] += static_cast<double>(f.last - f.first + 1);
-            continue;
-        }
-        expected[a] += (lo + (a + 1) * width - t0) * density + 0.5;
-        expected[b] += (t1 - (lo + b * width)) * density + 0.5;
-        whole[a + 1] += density * width;
-        whole[b] -= density * width;
     }
     double offset[MAX_CELLS], slope[MAX_CELLS];
     double running = 0;
