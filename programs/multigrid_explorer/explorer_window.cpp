@@ -378,9 +378,16 @@ void show_export(Explorer &explorer)
 {
     GtkFileChooserNative *dialog = gtk_file_chooser_native_new(
         "Export the view", explorer.window, GTK_FILE_CHOOSER_ACTION_SAVE, "_Export", "_Cancel");
-    // The name and the format the last export (or -o) had.
+    // The folder, the name and the format the last export (or -o) had; a name without a folder is in
+    // the folder the explorer was started in.
     const std::string &name = explorer.start.export_name;
     const std::size_t slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+    GFile *place = g_file_new_for_path(folder.c_str());
+    if (g_file_query_file_type(place, G_FILE_QUERY_INFO_NONE, nullptr) == G_FILE_TYPE_DIRECTORY) {
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), place, nullptr);
+    }
+    g_object_unref(place);
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog),
                                       slash == std::string::npos ? name.c_str() : name.c_str() + slash + 1);
     // The formats of what the export makes, the one the name has chosen.

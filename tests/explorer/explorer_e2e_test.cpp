@@ -421,15 +421,16 @@ TEST(ExplorerWindow, ExportsThePiecesTheRendererCuts)
     const std::vector<std::string> options = {"--preset", "penrose",   "--lines", "3",
                                               "--edge",   "30mm",      "--cut",   "pieces",
                                               "--sheet",  "200x150mm", "--kerf",  "0.15mm"};
+    // -o names the dialog's folder (the explorer runs in the scratch folder) and its filter.
+    ASSERT_EQ(mkdir((scratch + "/exports").c_str(), 0755), 0);
     std::vector<std::string> arguments = options;
-    arguments.insert(arguments.end(), {"-o", "sheet.svg"});
+    arguments.insert(arguments.end(), {"-o", "exports/sheet.svg"});
     ASSERT_TRUE(session.start(arguments, START_TIME_LIMIT, error)) << error;
     FrameReport frame;
     ASSERT_TRUE(session.wait_for_settled_frame(FRAME_TIME_LIMIT, frame, error)) << error;
 
     // Typed without a suffix, the name takes the dialog's filter: the cutting sheets of -o.
     const std::string stem = scratch + "/exports/sheet";
-    ASSERT_EQ(mkdir((scratch + "/exports").c_str(), 0755), 0);
     const std::string status = export_through_dialog(session, display, START_TIME_LIMIT, stem);
     const std::vector<std::string> sheets = folder_names(scratch + "/exports");
     ASSERT_GE(sheets.size(), 2U) << "status: " << status;

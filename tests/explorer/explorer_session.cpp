@@ -163,7 +163,8 @@ bool ExplorerSession::start(const std::vector<std::string> &arguments, double se
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     const bool started =
         program.start(argv, headless_gtk_environment(x.name()),
-                      ChildStreams{.input = -1, .output = pipe_ends[1], .error = pipe_ends[1]}, error);
+                      ChildStreams{.input = -1, .output = pipe_ends[1], .error = pipe_ends[1]}, error,
+                      ChildSetup{.working_folder = scratch});
     close(pipe_ends[1]);
     error_stream = pipe_ends[0];
     if (!started) {
@@ -362,52 +363,72 @@ XWindow shown_dialog(Display *display)
 }
 
 // The dialog's name entry takes the focus some time after the dialog appears: a name typed before
-// that is lost and no status comes, so the name is typed again until one does.
+// that is lost and no status comes, so the name is typed again until one does. Keys that reach the
+// dialog while it is still settling can also be dropped from the middle of a name: only the base
+// name is typed (the dialog opens in its folder), so a name cut short is still a file of that
+// folder, and the export is made again until its status names the file.
 std::string export_through_dialog(ExplorerSession &session, Display *display, double seconds,
                                   const std::string &name)
 {
     const double deadline = now_seconds() + seconds;
-    while (shown_dialog(display) != 0 && now_seconds() < deadline) {
-    }
-    move_pointer(display, session.screen_x(10), session.screen_y(10));
-    chord(display, {"Control_L"}, "s");
-    XWindow dialog = 0;
-    while (dialog == 0 && now_seconds() < deadline) {
-        dialog = shown_dialog(display);
-    }
-    if (dialog == 0) {
-        return "";
-    }
-    WindowState place;
-    query_window(display, dialog, place);
-    move_pointer(display, place.x + place.width / 2, place.y + place.height / 2);
-    // Keys typed before the dialog takes the keyboard would reach the explorer's window.
-    while (!has_keyboard(display, dialog) && now_seconds() < deadline) {
-    }
+    const std::size_t slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+    const std::string base = name.substr(folder.size());
     const auto names_it = [&name](const std::string &status) {
         return status.find("exported " + name) != std::string::npos ||
                status.find("not exported: -o " + name) != std::string::npos;
     };
+    const auto is_export = [](const std::string &status) {
+        return status.find("exported ") != std::string::npos;
+    };
     std::string status;
     std::string error;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        chord(display, {"Control_L"}, "a");
-        type_text(display, name);
-        press(display, "Return");
-        // Once the dialog is gone the name was taken: its status comes, however long it takes.
-        const double wait = shown_dialog(display) != 0 ? 1 : seconds;
-        while (session.wait_for_line("status", wait, status, error)) {
-            if (names_it(status)) {
-                return status;
-            }
+    while (now_seconds() < deadline) {
+        while (shown_dialog(display) != 0 && now_seconds() < deadline) {
         }
-        if (shown_dialog(display) == 0) {
-            while (session.wait_for_line("status", seconds, status, error)) {
+        move_pointer(display, session.screen_x(10), session.screen_y(10));
+        chord(display, {"Control_L"}, "s");
+        XWindow dialog = 0;
+        while (dialog == 0 && now_seconds() < deadline) {
+            dialog = shown_dialog(display);
+        }
+        if (dialog == 0) {
+            return "";
+        }
+        WindowState place;
+        query_window(display, dialog, place);
+        move_pointer(display, place.x + place.width / 2, place.y + place.height / 2);
+        // Keys typed before the dialog takes the keyboard would reach the explorer's window.
+        while (!has_keyboard(display, dialog) && now_seconds() < deadline) {
+        }
+        bool taken = false; // the dialog took a name and the export's status came
+        while (!taken && now_seconds() < deadline) {
+            chord(display, {"Control_L"}, "a");
+            type_text(display, base);
+            press(display, "Return");
+            // Once the dialog is gone the name was taken: its status comes, however long it takes.
+            const double wait = shown_dialog(display) != 0 ? 1 : std::max(0.0, deadline - now_seconds());
+            while (session.wait_for_line("status", wait, status, error)) {
                 if (names_it(status)) {
                     return status;
                 }
+                if (is_export(status)) {
+                    taken = true; // another name: the keys were cut short
+                    break;
+                }
             }
-            return "";
+            if (!taken && shown_dialog(display) == 0) {
+                while (
+                    session.wait_for_line("status", std::max(0.0, deadline - now_seconds()), status, error)) {
+                    if (names_it(status)) {
+                        return status;
+                    }
+                    if (is_export(status)) {
+                        break;
+                    }
+                }
+                taken = true;
+            }
         }
     }
     return "";

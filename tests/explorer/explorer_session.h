@@ -119,8 +119,10 @@ void chord(Display *display, std::initializer_list<const char *> modifiers, cons
 // The explorer's export dialog when it is on screen, else 0.
 XWindow shown_dialog(Display *display);
 
-// Ctrl+S, then the name typed over the proposed one and Return, typed again until the dialog takes
-// it; the status line that names the file (exported or refused), or "" when none came within seconds.
+// Ctrl+S, then the name's base typed over the proposed one and Return, typed again until the dialog
+// takes it, and the whole export again until its status names the file: that status line (exported
+// or refused), or "" when none came within seconds. The dialog must open in the name's folder: that
+// of the last export or -o, else the explorer's own (the session's scratch folder).
 std::string export_through_dialog(ExplorerSession &session, Display *display, double seconds,
                                   const std::string &name);
 
