@@ -3,6 +3,7 @@
 // takes whole bands and draws their background, fills, then their owned edges, so each pixel row is written
 // by one thread only.
 #include "private/raster.h"
+#include "private/writers.h"
 #include "tiling_draw.h"
 
 #include <algorithm>
@@ -108,6 +109,13 @@ void sort_for_drawing(std::vector<Placed> &placed, std::vector<Placed> &spare)
 
 DrawResult draw_pixels(const PreparedGrid &grid, const Region &region, const DrawStyle &style,
                        const View &view, PixelBuffer buffer, const DrawOptions &options)
+{
+    return draw_pixels_sharing(grid, region, style, view, buffer, options, {});
+}
+
+DrawResult draw_pixels_sharing(const PreparedGrid &grid, const Region &region, const DrawStyle &style,
+                               const View &view, PixelBuffer buffer, const DrawOptions &options,
+                               const std::function<bool()> &when_idle)
 {
     DrawResult result;
     int width = buffer.width;
@@ -308,6 +316,10 @@ DrawResult draw_pixels(const PreparedGrid &grid, const Region &region, const Dra
             }
             finish_band(band);
             ++bands_done;
+        }
+        if (when_idle) {
+            while (!cancelled() && when_idle()) {
+            }
         }
     };
     // An exception on a drawing thread (a band's memory, or rows_drawn giving up) stops every thread

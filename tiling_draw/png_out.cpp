@@ -145,7 +145,19 @@ struct PngEncoder::Shared {
     std::condition_variable changed;
     std::vector<Piece> done; // under the mutex
     // Deflaters not in use (under the mutex): as many are made as threads deflate at once.
-    std::vector<std::unique_ptr<Deflater>> idle;
+    std::vector<std::unique_ptr<Deflater>> spare;
+    // Rows given to deflate_rows, their pieces taken one at a time by the thread that gave them and
+    // by threads that help (under the mutex); in_hand counts pieces being deflated from them, which the
+    // giving thread waits for before its rows go.
+    struct Offer {
+        const PixelBuffer *rows;
+        int row_begin;
+        int next_piece;
+        int end_piece;
+        int in_hand = 0;
+    };
+    std::vector<Offer *> offers;
+    int pieces_taken = 0;
     bool stop = false; // under the mutex: a failure, or the encoder given up
     bool ok = true;    // the writer's verdict, read after it is joined
     std::uint32_t adler = 1;
@@ -154,6 +166,59 @@ struct PngEncoder::Shared {
     bool stopped() const
     {
         return stop || (cancel != nullptr && cancel->load());
+    }
+
+    std::unique_ptr<Deflater> take_deflater()
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (!spare.empty()) {
+                std::unique_ptr<Deflater> deflater = std::move(spare.back());
+                spare.pop_back();
+                return deflater;
+            }
+        }
+        return std::make_unique<Deflater>();
+    }
+
+    // Under the mutex: the next piece of an offer, which the caller then deflates, or -1 when none is
+    // left or the encoder has stopped.
+    int take_piece(Offer &offer)
+    {
+        if (stopped() || offer.next_piece == offer.end_piece) {
+            return -1;
+        }
+        ++offer.in_hand;
+        ++pieces_taken;
+        return offer.next_piece++;
+    }
+
+    // Deflates piece i of an offer, not under the mutex, and hands it to the writer; a failure (memory)
+    // stops the encoder, and the piece is let go of either way, so the giving thread never waits on it.
+    void deflate_piece(Deflater &deflater, Offer &offer, int i)
+    {
+        int y = i * PNG_ROWS_PER_PIECE;
+        Piece piece;
+        try {
+            deflater.compress(
+                offer.rows->pixels + static_cast<std::ptrdiff_t>(y - offer.row_begin) * offer.rows->stride,
+                offer.rows->stride, width, std::min(PNG_ROWS_PER_PIECE, height - y), i == pieces - 1, piece);
+        } catch (...) {
+            {
+                std::lock_guard lock(mutex);
+                stop = true;
+                --offer.in_hand;
+            }
+            changed.notify_all();
+            throw;
+        }
+        {
+            std::lock_guard lock(mutex);
+            done[static_cast<std::size_t>(i)] = std::move(piece);
+            done[static_cast<std::size_t>(i)].done = true;
+            --offer.in_hand;
+        }
+        changed.notify_all();
     }
 
     // Writes the pieces as IDAT chunks in order, each as soon as it is deflated. The waits are timed:
@@ -238,36 +303,75 @@ PngEncoder::~PngEncoder()
 bool PngEncoder::deflate_rows(int row_begin, const PixelBuffer &rows)
 {
     Shared &s = *shared_;
-    std::unique_ptr<Deflater> deflater;
+    std::unique_ptr<Deflater> deflater = s.take_deflater();
+    int row_end = std::min(s.height, row_begin + rows.height);
+    Shared::Offer offer{&rows, row_begin, row_begin / PNG_ROWS_PER_PIECE,
+                        (row_end + PNG_ROWS_PER_PIECE - 1) / PNG_ROWS_PER_PIECE};
     {
         std::lock_guard lock(s.mutex);
-        if (!s.idle.empty()) {
-            deflater = std::move(s.idle.back());
-            s.idle.pop_back();
+        s.offers.push_back(&offer);
+    }
+    s.changed.notify_all();
+    // The offer is withdrawn however this ends, once no helper holds a piece of it.
+    struct Withdraw {
+        Shared &s;
+        Shared::Offer &offer;
+        ~Withdraw()
+        {
+            std::unique_lock lock(s.mutex);
+            offer.next_piece = offer.end_piece;
+            s.changed.wait(lock, [this] { return offer.in_hand == 0; });
+            s.offers.erase(std::find(s.offers.begin(), s.offers.end(), &offer));
         }
-    }
-    if (!deflater) {
-        deflater = std::make_unique<Deflater>();
-    }
-    bool going = true;
-    int row_end = std::min(s.height, row_begin + rows.height);
-    for (int y = row_begin; y < row_end && going; y += PNG_ROWS_PER_PIECE) {
-        int i = y / PNG_ROWS_PER_PIECE;
-        Piece piece;
-        deflater->compress(rows.pixels + static_cast<std::ptrdiff_t>(y - row_begin) * rows.stride,
-                           rows.stride, s.width, std::min(PNG_ROWS_PER_PIECE, s.height - y),
-                           i == s.pieces - 1, piece);
+    } withdraw{s, offer};
+    for (;;) {
+        int i;
         {
             std::lock_guard lock(s.mutex);
-            going = !s.stopped();
-            s.done[static_cast<std::size_t>(i)] = std::move(piece);
-            s.done[static_cast<std::size_t>(i)].done = true;
+            i = s.take_piece(offer);
         }
-        s.changed.notify_all();
+        if (i < 0) {
+            break;
+        }
+        s.deflate_piece(*deflater, offer, i);
     }
     std::lock_guard lock(s.mutex);
-    s.idle.push_back(std::move(deflater));
-    return going && !s.stopped();
+    s.spare.push_back(std::move(deflater));
+    return !s.stopped();
+}
+
+bool PngEncoder::help()
+{
+    Shared &s = *shared_;
+    std::unique_ptr<Deflater> deflater = s.take_deflater();
+    Shared::Offer *offer = nullptr;
+    int i = -1;
+    bool more = true;
+    {
+        std::unique_lock lock(s.mutex);
+        auto find_piece = [&] {
+            for (Shared::Offer *candidate : s.offers) {
+                if ((i = s.take_piece(*candidate)) >= 0) {
+                    offer = candidate;
+                    return;
+                }
+            }
+        };
+        find_piece();
+        if (i < 0 && !s.stopped() && s.pieces_taken < s.pieces) {
+            // Nothing offered yet: a little wait for some. Timed: a signal sets the cancel flag
+            // without waking anyone, and the caller has its own reasons to stop.
+            s.changed.wait_for(lock, std::chrono::milliseconds(20));
+            find_piece();
+        }
+        more = i >= 0 || !(s.stopped() || s.pieces_taken == s.pieces);
+    }
+    if (i >= 0) {
+        s.deflate_piece(*deflater, *offer, i);
+    }
+    std::lock_guard lock(s.mutex);
+    s.spare.push_back(std::move(deflater));
+    return more;
 }
 
 bool PngEncoder::finish()

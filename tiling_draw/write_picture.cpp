@@ -46,8 +46,10 @@ WriteOutcome png_file(std::FILE *stream, const PictureJob &job)
     };
     DrawResult drawn;
     try {
-        drawn = draw_pixels(job.grid, job.region, job.style, job.view, {nullptr, job.width, job.height, 0},
-                            drawing);
+        // A thread with no band left deflates pieces of the bands still being handed over.
+        drawn = draw_pixels_sharing(job.grid, job.region, job.style, job.view,
+                                    {nullptr, job.width, job.height, 0}, drawing,
+                                    [&encoder] { return encoder.help(); });
     } catch (const EncoderStopped &) {
         drawn.cancelled = job.options.cancel != nullptr && job.options.cancel->load();
     }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -305,6 +307,115 @@ TEST(RenderOutput, StreamedBandsStayWithinTheirWindow)
     draw_pixels(grid, region, p.style, view, {nullptr, 53, p.height, 0}, options);
     for (int band = 0; band < bands; ++band) {
         EXPECT_EQ(handed[static_cast<std::size_t>(band)], 1) << band;
+    }
+    EXPECT_EQ(differing, 0u);
+}
+
+// A drawing thread with no band left to begin is offered the caller's work (draw_pixels_sharing's
+// when_idle) while another thread is still handing its band over, and keeps being offered it until it
+// says there is none. Here the last band's hand-over is held until some idle thread has been offered
+// work, so a drawing that offered it only after every band, or never, fails; when_idle then waits for
+// the last band and says there is no more. Every band still comes exactly once with the whole
+// drawing's pixels.
+TEST(RenderOutput, IdleDrawingThreadsAreOfferedWorkWhileBandsAreHandedOver)
+{
+    TilingParameters p;
+    p.families = 5;
+    p.width = 41;
+    p.height = 12 * DRAW_BAND_ROWS + 5;
+    p.edge = 7;
+    PreparedGrid grid = prepare_grid(make_multigrid(p));
+    Region region = make_region(p);
+    View view = make_view(p, grid, region);
+    std::vector<std::uint8_t> whole(std::size_t{41} * static_cast<std::size_t>(p.height) * 4);
+    draw_pixels(grid, region, p.style, view, {whole.data(), 41, p.height, 41 * 4}, {});
+    const int bands = (p.height + DRAW_BAND_ROWS - 1) / DRAW_BAND_ROWS;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<int> handed(static_cast<std::size_t>(bands), 0);
+    int bands_handed = 0;
+    int offers_during_last_band = 0;
+    bool last_band_in_hand = false;
+    std::size_t differing = 0;
+    DrawOptions options;
+    options.threads = 3;
+    options.rows_drawn = [&](int row_begin, const PixelBuffer &rows) {
+        int band = row_begin / DRAW_BAND_ROWS;
+        std::unique_lock lock(mutex);
+        ++handed[static_cast<std::size_t>(band)];
+        for (int y = 0; y < rows.height; ++y) {
+            differing +=
+                std::memcmp(rows.pixels + static_cast<std::ptrdiff_t>(y) * rows.stride,
+                            whole.data() + static_cast<std::size_t>(row_begin + y) * 41 * 4, 41 * 4) != 0;
+        }
+        if (band == bands - 1) {
+            last_band_in_hand = true;
+            changed.notify_all();
+            // Bounded only so that a drawing that never offers work fails here instead of hanging.
+            changed.wait_for(lock, std::chrono::minutes(1), [&] { return offers_during_last_band > 0; });
+            last_band_in_hand = false;
+        }
+        ++bands_handed;
+        changed.notify_all();
+    };
+    auto when_idle = [&] {
+        std::unique_lock lock(mutex);
+        offers_during_last_band += last_band_in_hand;
+        changed.notify_all();
+        changed.wait(lock, [&] { return bands_handed == bands || last_band_in_hand; });
+        return bands_handed < bands;
+    };
+    draw_pixels_sharing(grid, region, p.style, view, {nullptr, 41, p.height, 0}, options, when_idle);
+    for (int band = 0; band < bands; ++band) {
+        EXPECT_EQ(handed[static_cast<std::size_t>(band)], 1) << band;
+    }
+    EXPECT_GT(offers_during_last_band, 0);
+    EXPECT_EQ(differing, 0u);
+}
+
+// The PNG encoder's pieces taken by helping threads as rows are given on another: however the pieces
+// fall between them, every helper stops once every piece is taken, and the file holds exactly the
+// rows given (a partial last piece included).
+TEST(RenderOutput, PngPiecesDeflatedByHelpersHoldTheRowsGiven)
+{
+    std::string folder = test_folder(RENDER_TEST_WORK_DIR, "png_helpers");
+    constexpr int WIDTH = 29;
+    constexpr int HEIGHT = 20 * PNG_ROWS_PER_PIECE + 7;
+    constexpr int ROWS_GIVEN = 4 * PNG_ROWS_PER_PIECE;
+    std::vector<std::uint32_t> pixels(std::size_t{WIDTH} * HEIGHT);
+    std::mt19937 random(7);
+    for (std::uint32_t &pixel : pixels) {
+        pixel = 0xff000000u | (random() & 0x00ffffffu);
+    }
+    std::string path = folder + "/helped.png";
+    std::FILE *stream = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(stream, nullptr);
+    {
+        PngEncoder encoder(stream, WIDTH, HEIGHT, "helped", DEFAULT_DPI, nullptr);
+        std::vector<std::thread> helpers;
+        for (int t = 0; t < 3; ++t) {
+            helpers.emplace_back([&encoder] {
+                while (encoder.help()) {
+                }
+            });
+        }
+        for (int y = 0; y < HEIGHT; y += ROWS_GIVEN) {
+            PixelBuffer rows{reinterpret_cast<std::uint8_t *>(pixels.data() + std::size_t{WIDTH} * y), WIDTH,
+                             std::min(ROWS_GIVEN, HEIGHT - y), WIDTH * 4};
+            EXPECT_TRUE(encoder.deflate_rows(y, rows));
+        }
+        for (std::thread &helper : helpers) {
+            helper.join();
+        }
+        EXPECT_TRUE(encoder.finish());
+    }
+    std::fclose(stream);
+    DecodedPng png = decode_png(path);
+    ASSERT_EQ(png.image.pixels.size(), pixels.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        std::uint32_t p = pixels[i];
+        differing += png.image.pixels[i] != ::rgb(p >> 16 & 255, p >> 8 & 255, p & 255);
     }
     EXPECT_EQ(differing, 0u);
 }

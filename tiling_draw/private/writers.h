@@ -49,6 +49,13 @@ PixelMap pixel_map(const PreparedGrid &grid, const Region &region, const View &v
 // Text with &, < and > escaped for XML.
 std::string xml_escaped(const std::string &text);
 
+// draw_pixels, and when_idle called again and again on a drawing thread that has no band left to begin
+// while others may still be drawing or handing over theirs, so that the caller's work on the bands
+// handed over is shared out at the end (it may wait a little for some); it says false once it has none.
+DrawResult draw_pixels_sharing(const PreparedGrid &grid, const Region &region, const DrawStyle &style,
+                               const View &view, PixelBuffer buffer, const DrawOptions &options,
+                               const std::function<bool()> &when_idle);
+
 // The rows of a PNG piece: each piece is deflated on its own, on whichever thread gives its rows.
 constexpr int PNG_ROWS_PER_PIECE = 16;
 
@@ -66,11 +73,16 @@ class PngEncoder {
     PngEncoder &operator=(const PngEncoder &) = delete;
 
     // The picture's rows from row_begin on, final, as rows holds them (only during the call; its
-    // width is the picture's): deflated on the calling thread. row_begin is a multiple of
-    // PNG_ROWS_PER_PIECE, and so is rows.height unless the rows reach the picture's last one; each
-    // row is given once. False once the encoder has stopped (a write failed, or a cancel): the
-    // caller stops drawing too.
+    // width is the picture's): deflated on the calling thread and on threads in help(). row_begin is a
+    // multiple of PNG_ROWS_PER_PIECE, and so is rows.height unless the rows reach the picture's last one;
+    // each row is given once. False once the encoder has stopped (a write failed, or a cancel): the caller
+    // stops drawing too. Threads that help deflate the pieces of rows another thread is giving take them one
+    // at a time here, so the last bands of a picture are not deflated on one thread each.
     bool deflate_rows(int row_begin, const PixelBuffer &rows);
+    // For a thread with nothing else to do: deflates one piece of rows being given on another thread,
+    // waiting a little for some if none is on offer. False once every piece has been taken (or the
+    // encoder has stopped).
+    bool help();
     // Every row given: writes the rest. False when zlib failed or when cancelled.
     bool finish();
 
