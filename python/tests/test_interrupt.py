@@ -11,7 +11,9 @@ import pytest
 # signal has come: however fast the tiling, it cannot end first. A cover on two threads is walked
 # twice; the signal comes in the first walk, which counts.
 SCRIPT = """
-import sys, time, multigrid
+import signal, sys, time, multigrid
+# Ctrl-C raises KeyboardInterrupt even where the test runs with SIGINT ignored (a background job).
+signal.signal(signal.SIGINT, signal.default_int_handler)
 grid = multigrid.Grid(families=200)
 done = [None]
 def progress(fraction):
@@ -19,7 +21,8 @@ def progress(fraction):
     done[0] = fraction
     if first:
         print("started", flush=True)
-        while True:
+        waited = time.monotonic()
+        while time.monotonic() - waited < 60:
             time.sleep(0.001)
 try:
     if sys.argv[1] == "patch":
@@ -45,4 +48,4 @@ def test_sigint_interrupts_a_long_tiling(region):
     assert child.returncode == 0
     word, fraction = output.split()
     assert word == "interrupted"
-    assert 0 <= float(fraction) < 1
+    assert 0 < float(fraction) < 1
