@@ -468,11 +468,20 @@ TEST(RenderInterrupt, SignalStopsTheWorkAndLeavesNoFile)
                 SCOPED_TRACE(std::string(strsignal(signal_number)) + " at " + std::to_string(percent) +
                              "% of " + arguments.back() + (arguments.size() > 10 ? " with its summary" : "") +
                              (unnamed ? ", unnamed files" : ", hidden names"));
-                std::string folder = test_folder(RENDER_TEST_WORK_DIR, "interrupt");
                 ChildSetup setup;
                 setup.no_unnamed_files = !unnamed;
-                InterruptedRun interrupted =
-                    interrupt_render(arguments, folder, signal_number, percent, setup);
+                std::string folder;
+                InterruptedRun interrupted;
+                for (int attempt = 0; attempt < 5; ++attempt) {
+                    folder = test_folder(RENDER_TEST_WORK_DIR, "interrupt");
+                    interrupted = interrupt_render(arguments, folder, signal_number, percent, setup);
+                    // A test process starved of the processor can send the signal only after the
+                    // last percent's work is done and the file is in place: such a run says nothing
+                    // about the signal, and the moment is tried again.
+                    if (!(interrupted.signalled && interrupted.run.status == 0)) {
+                        break;
+                    }
+                }
                 EXPECT_TRUE(interrupted.signalled) << interrupted.run.err;
                 EXPECT_EQ(interrupted.run.status, 130) << interrupted.run.err;
                 EXPECT_NE(interrupted.run.err.find("multigrid_render: interrupted"), std::string::npos)
