@@ -711,7 +711,8 @@ std::string command_line(const TilingParameters &parameters)
             add("--kerf", length_text(parameters.kerf));
         }
     }
-    add("-o", parameters.output);
+    // The name always has its word, an empty one too (add takes an empty value for a flag).
+    line += " -o " + shell_word(parameters.output);
     return line;
 }
 
